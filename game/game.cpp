@@ -1,0 +1,275 @@
+// Dealing, card picks and their judgement, board completion and the game clock.
+#include "game/game.h"
+
+#include "game/rules.h"
+#include "platform/fault.h"
+
+#include <cmath>
+
+namespace game {
+
+using platform::Control;
+using platform::kFalse;
+using platform::kTrue;
+
+namespace {
+
+bool isTrue(Boolean value) {
+    return value != kFalse;
+}
+
+// A 16-bit For loop: the counter runs first..last and every step is checked.
+template <typename Body>
+void forEach(std::int16_t& counter, std::int16_t first, std::int16_t last, Body&& body) {
+    for (counter = first; counter <= last; step16(counter)) {
+        body();
+    }
+}
+
+} // namespace
+
+const Game::DealParameters Game::kTwin20{&Game::twin20_Click, 20, 20.0F, 5, 900, 600,
+                                         &Game::twin20active, &Game::twin36active, 36};
+const Game::DealParameters Game::kTwin36{&Game::twin36_Click, 36, 36.0F, 6, 120, 120,
+                                         &Game::twin36active, &Game::twin20active, 20};
+
+template <typename Body> void Game::trapped(Body&& body) {
+    try {
+        body();
+    } catch (const platform::Fault& fault) {
+        rt_.messageBox(fault.description());
+    }
+}
+
+// --- dealing -------------------------------------------------------------------------------
+
+void Game::twin20_Click() {
+    deal(kTwin20);
+}
+
+void Game::twin36_Click() {
+    deal(kTwin36);
+}
+
+void Game::deal(const DealParameters& d) {
+    if (!isTrue(this->*d.ownFlag)) {
+        freshDeal(d);
+        return;
+    }
+    // A board of this size is in play: clear it away and run the handler once more, which
+    // then takes the fresh deal. Faults here are not trapped.
+    this->*d.ownFlag = kFalse;
+    std::int16_t i = 0;
+    destroyBoard(i, d.cards);
+    (this->*d.handler)();
+}
+
+void Game::destroyBoard(std::int16_t& counter, std::int16_t cards) {
+    // After a fault cut a deal short only some cards exist; the others are skipped.
+    forEach(counter, 1, cards, [&] {
+        if (rt_.cardExists(counter)) {
+            rt_.destroyCard(counter);
+        }
+    });
+}
+
+void Game::freshDeal(const DealParameters& d) {
+    trapped([&] {
+        // Each board counts its own attempts and starts with no pick pending.
+        clickcount = 0;
+        rt_.setVisible(platform::lblcompletemsg, kFalse);
+
+        const std::string dealt = rt_.formatTime(rt_.now(), "hh:mm:ss");
+        starttime = rt_.timeToText(rt_.textToTime(dealt));
+        rt_.setTimerEnabled(kTrue);
+
+        this->*d.ownFlag = kTrue;
+        if (isTrue(this->*d.otherFlag)) {
+            destroyBoard(cardindex, d.otherCards);
+        }
+        this->*d.otherFlag = kFalse;
+
+        rt_.setVisible(platform::pictureofwin, kTrue);
+        rt_.setHeight(platform::pictureofwin, kBoardHeight);
+        rt_.setWidth(platform::pictureofwin, kBoardWidth);
+        rt_.setTop(platform::pictureofwin, kBoardTop);
+        rt_.setLeft(platform::pictureofwin, kBoardLeft);
+
+        shuffle(d);
+        numbering(d);
+        placement(d);
+    });
+}
+
+std::int16_t Game::drawCard(float multiplier) {
+    const float r = rt_.nextRandom();
+    if (!(r >= 0.0F && r < 1.0F)) {
+        throw platform::Fault("Floating-point fault: random number " + std::to_string(r) +
+                              " is not in [0, 1)");
+    }
+    // For r < 1 the single-precision product stays below the multiplier (20 or 36).
+    const float scaled = std::floor(r * multiplier);
+    return add16(static_cast<std::int16_t>(scaled), 1);
+}
+
+void Game::shuffle(const DealParameters& d) {
+    forEach(position, 1, d.cards, [&] {
+        rt_.reseed();
+        std::int16_t c = drawCard(d.multiplier);
+        if (position == 1) {
+            cardorder(1) = c;
+            return;
+        }
+        // Redraw until c differs from every earlier position, scanning again from the start
+        // after each redraw.
+        const std::int16_t previous = add16(position, -1);
+        std::int16_t i = 1;
+        while (i <= previous) {
+            if (c == cardorder(i)) {
+                c = drawCard(d.multiplier);
+                i = 1;
+            } else {
+                cardorder(position) = c;
+                step16(i);
+            }
+        }
+    });
+}
+
+void Game::numbering(const DealParameters& d) {
+    const std::int16_t pairs = static_cast<std::int16_t>(d.cards / 2);
+    forEach(pairnumber, 1, pairs, [&] {
+        cardnumber(pairnumber) = pairnumber;
+        cardnumber(add16(pairnumber, pairs)) = cardnumber(pairnumber);
+    });
+}
+
+void Game::placement(const DealParameters& d) {
+    std::int16_t x = 0;
+    std::int16_t y = d.firstRowTop;
+    forEach(position, 1, d.cards, [&] {
+        cardindex = cardorder(position);
+        rt_.createCard(cardindex);
+        const Control card = rt_.card(cardindex);
+        rt_.setVisible(card, kTrue);
+        rt_.setHeight(card, kCardHeight);
+        rt_.setWidth(card, kCardWidth);
+        rt_.setBackColor(card, kFaceDownColour);
+        rt_.setCaption(card, "");
+        rt_.setLeft(card, add16(x, d.columnOrigin));
+        rt_.setTop(card, y);
+        x = add16(x, kColumnPitch);
+        if (position % d.rowLength == 0) {
+            x = 0;
+            y = add16(y, kRowPitch);
+        }
+    });
+}
+
+// --- card picks ----------------------------------------------------------------------------
+
+Boolean Game::matchnumber() const {
+    return secondnumber == firstnumber ? kTrue : kFalse;
+}
+
+void Game::clear() {
+    std::int16_t i = 0;
+    if (isTrue(twin20active)) {
+        forEach(i, 1, 20, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
+    }
+    if (isTrue(twin36active)) {
+        forEach(i, 1, 36, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
+    }
+}
+
+void Game::cmdnumber_Click(std::int16_t Index) {
+    trapped([&] {
+        rt_.setBackColor(rt_.card(Index), kRevealColour);
+        rt_.setCaption(rt_.card(Index), rt_.integerToText(cardnumber(Index)));
+        step16(clickcount);
+
+        if (clickcount % 2 != 0) {
+            firstindex = Index;
+            firstnumber = rt_.textToInteger(rt_.caption(rt_.card(firstindex)));
+            return;
+        }
+
+        secondindex = Index;
+        secondnumber = rt_.textToInteger(rt_.caption(rt_.card(secondindex)));
+        rt_.sleep(kJudgementPauseMs);
+
+        if (secondindex == firstindex) {
+            clear();
+            rt_.setCaption(rt_.card(firstindex), "");
+            rt_.setCaption(rt_.card(secondindex), "");
+        } else {
+            matchresult = matchnumber();
+            if (isTrue(matchresult)) {
+                rt_.setVisible(rt_.card(firstindex), kFalse);
+                rt_.setVisible(rt_.card(secondindex), kFalse);
+            } else {
+                clear();
+                rt_.setCaption(rt_.card(firstindex), "");
+                rt_.setCaption(rt_.card(secondindex), "");
+            }
+        }
+        buttoncheck();
+    });
+}
+
+// --- completion ----------------------------------------------------------------------------
+
+void Game::buttoncheck() {
+    const std::int16_t cards = isTrue(twin36active) ? 36 : isTrue(twin20active) ? 20 : 0;
+    std::int16_t i = 0;
+    for (i = 1; i <= cards; step16(i)) {
+        if (isTrue(rt_.visible(rt_.card(i)))) {
+            return;
+        }
+    }
+    if (cards == 0) {
+        return;
+    }
+
+    rt_.setTimerEnabled(kFalse);
+    rt_.setVisible(platform::pictureofwin, kFalse);
+    rt_.setVisible(platform::lblcompletemsg, kTrue);
+    rt_.setTop(platform::lblcompletemsg, kCompleteMessageTop);
+    rt_.setLeft(platform::lblcompletemsg, kCompleteMessageLeft);
+    rt_.setBackColor(platform::lblcompletemsg, kFaceDownColour);
+    rt_.setCaption(platform::lblcompletemsg,
+                   "You have completed the game in " + rt_.integerToText(elapsedseconds) +
+                       " Seconds and " + rt_.integerToText(clickcount) + " Attempts.");
+    twin20active = kFalse;
+    twin36active = kFalse;
+    forEach(cardindex, 1, cards, [&] { rt_.destroyCard(cardindex); });
+}
+
+// --- clock and exit ------------------------------------------------------------------------
+
+void Game::Timer1_Timer() {
+    const platform::DateTime now = rt_.timeOfDay();
+    const platform::DateTime start = rt_.textToTime(starttime);
+    // Both are times of day; past midnight the difference is taken modulo one day, so the
+    // clock runs on instead of turning negative.
+    const std::int32_t difference = rt_.secondsBetween(start, now);
+    elapsedseconds = (difference % platform::kSecondsPerDay + platform::kSecondsPerDay) %
+                     platform::kSecondsPerDay;
+    rt_.setCaption(platform::lblsecond, rt_.integerToText(elapsedseconds) + " Seconds");
+}
+
+void Game::Form_Load() {
+    clickcount = 0;
+    cardindex = 0;
+    rt_.setVisible(platform::lblcompletemsg, kFalse);
+    rt_.setVisible(platform::pictureofwin, kFalse);
+    rt_.reseed();
+    rt_.setBackColor(platform::frmmain, kFaceDownColour);
+    rt_.setBackColor(platform::lblsecond, kFaceDownColour);
+}
+
+void Game::exit1_Click() {
+    rt_.unloadWindow();
+}
+
+} // namespace game

@@ -1,0 +1,83 @@
+// The game of twins: its state as plain fields and the handlers of the window's events.
+#pragma once
+
+#include "game/checked.h"
+#include "platform/runtime.h"
+
+#include <cstdint>
+#include <string>
+
+namespace game {
+
+using platform::Boolean;
+
+// All state of one game window and every rule of the game. Each effect goes through the
+// runtime services; a handler runs to its end on the window's one thread.
+class Game {
+public:
+    explicit Game(platform::Runtime& runtime) : rt_(runtime) {}
+
+    // --- procedures of the window ------------------------------------------------------
+    // True when the two picks carry the same number.
+    Boolean matchnumber() const;
+    // The completion check: when every card has left the board, ends the game.
+    void buttoncheck();
+    // Repaints every card of the board in play in the face-down colour.
+    void clear();
+
+    // --- event handlers -------------------------------------------------------------------
+    void cmdnumber_Click(std::int16_t Index);
+    void exit1_Click();
+    void Form_Load();
+    void Timer1_Timer();
+    void twin20_Click();
+    void twin36_Click();
+
+    // --- game state --------------------------------------------------------------------------
+    std::int16_t position = 0;   // grid position being dealt, 1..N
+    std::int16_t clickcount = 0; // card clicks on the board in play; odd while a pick is pending
+    std::int16_t firstnumber = 0;
+    std::int16_t secondnumber = 0;
+    std::int16_t firstindex = 0;
+    std::int16_t secondindex = 0;
+    Boolean matchresult = platform::kFalse;
+    std::int16_t cardindex = 0; // card being placed while dealing, else the destroy counter
+    std::string starttime;      // time of day of the deal, as text
+    std::int16_t pairnumber = 0;
+    Boolean twin20active = platform::kFalse;
+    Boolean twin36active = platform::kFalse;
+    std::int32_t elapsedseconds = 0;
+    BoundedArray<std::int16_t, 0, 36> cardnumber; // number carried by card i
+    BoundedArray<std::int16_t, 0, 36> cardorder;  // card placed at grid position p
+
+private:
+    struct DealParameters {
+        void (Game::*handler)();
+        std::int16_t cards;      // N
+        float multiplier;        // scales a random number in [0, 1) to a card draw
+        std::int16_t rowLength;  // cards per row
+        std::int16_t firstRowTop;
+        std::int16_t columnOrigin; // added to every card's Left
+        Boolean Game::*ownFlag;
+        Boolean Game::*otherFlag;
+        std::int16_t otherCards; // M, the size of the other board
+    };
+    static const DealParameters kTwin20;
+    static const DealParameters kTwin36;
+
+    void deal(const DealParameters& deal);
+    void freshDeal(const DealParameters& deal);
+    void shuffle(const DealParameters& deal);
+    void numbering(const DealParameters& deal);
+    void placement(const DealParameters& deal);
+    std::int16_t drawCard(float multiplier);
+    // Destroys cards 1..cards that exist, counting with `counter`.
+    void destroyBoard(std::int16_t& counter, std::int16_t cards);
+
+    // Runs `body`; a fault inside it is shown in a message box and ends the body there.
+    template <typename Body> void trapped(Body&& body);
+
+    platform::Runtime& rt_;
+};
+
+} // namespace game
