@@ -1,0 +1,68 @@
+// Painting and keyboard handling of the cards.
+#include "platform/qt/cardbutton.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace platform::qt {
+
+namespace {
+const QString kFaceDownName = QStringLiteral("Face-down card");
+} // namespace
+
+CardButton::CardButton(QWidget* parent) : QPushButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    setAccessibleName(kFaceDownName);
+}
+
+void CardButton::setBackColour(const QColor& colour) {
+    if (colour == backColour_) {
+        return;
+    }
+    backColour_ = colour;
+    update();
+}
+
+void CardButton::setCaption(const QString& caption) {
+    if (caption == text()) {
+        return;
+    }
+    setText(caption);
+    setAccessibleName(caption.isEmpty() ? kFaceDownName : caption);
+}
+
+void CardButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = rect();
+    const bool sunken = isDown();
+    const QBrush fill(backColour_);
+    qDrawWinButton(&painter, area, palette(), sunken, &fill);
+
+    QRect textArea = area.adjusted(2, 2, -2, -2);
+    if (sunken) {
+        textArea.translate(1, 1);
+    }
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(textArea, Qt::AlignCenter, text());
+
+    if (hasFocus()) {
+        QPen dotted(palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+        painter.setPen(dotted);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(4, 4, -5, -5));
+    }
+}
+
+void CardButton::keyPressEvent(QKeyEvent* event) {
+    // Enter turns a card as Space does.
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+} // namespace platform::qt

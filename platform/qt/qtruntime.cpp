@@ -1,0 +1,270 @@
+// Qt implementation of the runtime services.
+#include "platform/qt/qtruntime.h"
+
+#include "platform/fault.h"
+#include "platform/qt/cardbutton.h"
+#include "platform/qt/picturebox.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QMessageBox>
+#include <QThread>
+
+#include <chrono>
+
+namespace platform::qt {
+
+namespace {
+
+constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
+
+QString toQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+QColor toQColor(Colour colour, const QPalette& palette) {
+    const auto word = static_cast<std::uint32_t>(colour);
+    if ((word & kSystemColourFlag) != 0) {
+        switch (word & 0xFFU) {
+        case 18: // button text
+            return palette.color(QPalette::ButtonText);
+        case 19: // inactive title-bar text
+            return palette.color(QPalette::Inactive, QPalette::WindowText);
+        default:
+            throw Fault("Unknown system colour " + std::to_string(word & 0xFFU));
+        }
+    }
+    return QColor(static_cast<int>(word & 0xFFU), static_cast<int>((word >> 8) & 0xFFU),
+                  static_cast<int>((word >> 16) & 0xFFU));
+}
+
+QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
+    : QObject(parent), controls_(controls) {
+    cards_[0] = controls.cardTemplate;
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &QtRuntime::tick);
+    reseed();
+}
+
+QtRuntime::~QtRuntime() = default;
+
+// --- cards -----------------------------------------------------------------------------------
+
+Control QtRuntime::card(std::int16_t index) {
+    if (!cardExists(index)) {
+        throw Fault("Card " + std::to_string(index) + " does not exist");
+    }
+    return Control{ControlKind::Card, index};
+}
+
+bool QtRuntime::cardExists(std::int16_t index) const {
+    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)] != nullptr;
+}
+
+CardButton* QtRuntime::cardWidget(std::int16_t index) const {
+    return index >= 0 && index <= 36 ? cards_[static_cast<std::size_t>(index)].data() : nullptr;
+}
+
+void QtRuntime::createCard(std::int16_t index) {
+    if (index < 1 || index > 36) {
+        throw Fault("Card " + std::to_string(index) + " is outside the card array 1 to 36");
+    }
+    if (cardExists(index)) {
+        throw Fault("Card " + std::to_string(index) + " already exists");
+    }
+    const CardButton* model = controls_.cardTemplate;
+    auto* created = new CardButton(model->parentWidget());
+    created->setObjectName(QStringLiteral("cmdnumber(%1)").arg(index));
+    created->setFont(model->font());
+    created->setGeometry(model->geometry());
+    created->setBackColour(model->backColour());
+    created->setCaption(model->text());
+    created->setVisible(false);
+    connect(created, &QPushButton::clicked, this, [this, index] { emit cardClicked(index); });
+    cards_[static_cast<std::size_t>(index)] = created;
+}
+
+void QtRuntime::destroyCard(std::int16_t index) {
+    if (index == 0) {
+        throw Fault("The card template cannot be destroyed");
+    }
+    CardButton* doomed = cardWidget(index);
+    if (doomed == nullptr) {
+        throw Fault("Card " + std::to_string(index) + " does not exist");
+    }
+    cards_[static_cast<std::size_t>(index)] = nullptr;
+    // The card may be the one whose click is being handled: it goes at once from the board and
+    // from the array, and the widget itself once control is back in the event loop.
+    doomed->disconnect(this);
+    doomed->hide();
+    doomed->deleteLater();
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+QWidget* QtRuntime::widget(Control control) const {
+    switch (control.kind) {
+    case ControlKind::Window:
+        return controls_.window;
+    case ControlKind::PictureBox:
+        return controls_.picture;
+    case ControlKind::CompleteLabel:
+        return controls_.completeLabel;
+    case ControlKind::SecondsLabel:
+        return controls_.secondsLabel;
+    case ControlKind::Card:
+        break;
+    }
+    CardButton* found = cardWidget(control.index);
+    if (found == nullptr || control.index == 0) {
+        throw Fault("Card " + std::to_string(control.index) + " does not exist");
+    }
+    return found;
+}
+
+void QtRuntime::setVisible(Control control, Boolean visible) {
+    widget(control)->setVisible(visible != kFalse);
+}
+
+Boolean QtRuntime::visible(Control control) {
+    return widget(control)->isHidden() ? kFalse : kTrue;
+}
+
+void QtRuntime::setCaption(Control control, const std::string& caption) {
+    QWidget* target = widget(control);
+    const QString text = toQString(caption);
+    if (auto* button = qobject_cast<CardButton*>(target)) {
+        button->setCaption(text);
+    } else if (auto* label = qobject_cast<QLabel*>(target)) {
+        if (label->text() != text) {
+            label->setText(text);
+        }
+    } else {
+        target->setWindowTitle(text);
+    }
+}
+
+std::string QtRuntime::caption(Control control) {
+    QWidget* target = widget(control);
+    if (auto* button = qobject_cast<CardButton*>(target)) {
+        return button->text().toStdString();
+    }
+    if (auto* label = qobject_cast<QLabel*>(target)) {
+        return label->text().toStdString();
+    }
+    return target->windowTitle().toStdString();
+}
+
+void QtRuntime::setBackColor(Control control, Colour colour) {
+    QWidget* target = control.kind == ControlKind::Window ? controls_.clientArea : widget(control);
+    const QColor resolved = toQColor(colour, target->palette());
+    if (auto* button = qobject_cast<CardButton*>(target)) {
+        button->setBackColour(resolved);
+        return;
+    }
+    QPalette palette = target->palette();
+    palette.setColor(QPalette::Window, resolved);
+    target->setPalette(palette);
+    target->setAutoFillBackground(true);
+}
+
+void QtRuntime::setLeft(Control control, Twips left) {
+    QWidget* target = widget(control);
+    target->move(twipsToPixels(left), target->y());
+}
+
+void QtRuntime::setTop(Control control, Twips top) {
+    QWidget* target = widget(control);
+    target->move(target->x(), twipsToPixels(top));
+}
+
+void QtRuntime::setWidth(Control control, Twips width) {
+    QWidget* target = widget(control);
+    target->resize(twipsToPixels(width), target->height());
+}
+
+void QtRuntime::setHeight(Control control, Twips height) {
+    QWidget* target = widget(control);
+    target->resize(target->width(), twipsToPixels(height));
+}
+
+// --- timer -----------------------------------------------------------------------------------
+
+void QtRuntime::setTimerEnabled(Boolean enabled) {
+    timerEnabled_ = enabled != kFalse;
+    if (timerEnabled_) {
+        scheduleTick(controls_.timerIntervalMs);
+    } else {
+        timer_.stop();
+    }
+}
+
+// The clock shows whole seconds of the time of day, so a tick between two second boundaries
+// would change nothing on screen. The first tick comes after one Interval; later ones just
+// after each boundary, and never sooner than one Interval apart.
+void QtRuntime::scheduleTick(int delayMs) {
+    timer_.start(std::max(delayMs, controls_.timerIntervalMs));
+}
+
+void QtRuntime::tick() {
+    if (!timerEnabled_) {
+        return;
+    }
+    emit timerTicked();
+    if (timerEnabled_ && !timer_.isActive()) {
+        const int intoSecond = QTime::currentTime().msec();
+        scheduleTick(1000 - intoSecond + 1);
+    }
+}
+
+// --- window-wide services ----------------------------------------------------------------------
+
+void QtRuntime::unloadWindow() {
+    timer_.stop();
+    timerEnabled_ = false;
+    controls_.window->close();
+}
+
+void QtRuntime::messageBox(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), toQString(text),
+                    QMessageBox::Ok, controls_.window);
+    box.exec();
+}
+
+void QtRuntime::sleep(std::int32_t milliseconds) {
+    // Paint what has changed before the thread blocks, so that the player sees it throughout.
+    controls_.window->repaint();
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+// --- random numbers and time -------------------------------------------------------------------
+
+float QtRuntime::nextRandom() {
+    // The top 24 bits: a float in [0, 1) holds them exactly.
+    return static_cast<float>(generator_() >> 8) * 0x1p-24F;
+}
+
+void QtRuntime::reseed() {
+    // Seeds from the system timer and from the generator's own state, so that two re-seeds
+    // within one tick of the timer still lead to different numbers.
+    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+    const auto first = static_cast<std::uint32_t>(generator_());
+    const auto second = static_cast<std::uint32_t>(generator_());
+    std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                       first, second};
+    generator_.seed(seed);
+}
+
+DateTime QtRuntime::now() {
+    const QDateTime current = QDateTime::currentDateTime();
+    static const QDate epoch(1970, 1, 1);
+    return DateTime{static_cast<std::int32_t>(epoch.daysTo(current.date())),
+                    current.time().msecsSinceStartOfDay()};
+}
+
+} // namespace platform::qt

@@ -1,0 +1,86 @@
+// The runtime services on Qt Widgets: the controls of one window, its timer and dialogs.
+#pragma once
+
+#include "platform/runtime.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <random>
+
+class QLabel;
+class QWidget;
+
+namespace platform::qt {
+
+class CardButton;
+class PictureBox;
+
+// The design-time controls that the services act on; the window owns them.
+struct Controls {
+    QWidget* window = nullptr;     // the top-level window
+    QWidget* clientArea = nullptr; // takes the window's BackColor
+    PictureBox* picture = nullptr;
+    CardButton* cardTemplate = nullptr; // element 0 of the card array, never shown
+    QLabel* completeLabel = nullptr;
+    QLabel* secondsLabel = nullptr;
+    int timerIntervalMs = 0;
+};
+
+// Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
+QColor toQColor(Colour colour, const QPalette& palette);
+
+class QtRuntime : public QObject, public Runtime {
+    Q_OBJECT
+
+public:
+    explicit QtRuntime(const Controls& controls, QObject* parent = nullptr);
+    ~QtRuntime() override;
+
+    Control card(std::int16_t index) override;
+    bool cardExists(std::int16_t index) const override;
+    void createCard(std::int16_t index) override;
+    void destroyCard(std::int16_t index) override;
+
+    void setVisible(Control control, Boolean visible) override;
+    Boolean visible(Control control) override;
+    void setCaption(Control control, const std::string& caption) override;
+    std::string caption(Control control) override;
+    void setBackColor(Control control, Colour colour) override;
+    void setLeft(Control control, Twips left) override;
+    void setTop(Control control, Twips top) override;
+    void setWidth(Control control, Twips width) override;
+    void setHeight(Control control, Twips height) override;
+
+    void setTimerEnabled(Boolean enabled) override;
+    void unloadWindow() override;
+    void messageBox(const std::string& text) override;
+    void sleep(std::int32_t milliseconds) override;
+
+    float nextRandom() override;
+    void reseed() override;
+    DateTime now() override;
+
+    // The card widget with this index, or null; for tests and accessibility tools.
+    CardButton* cardWidget(std::int16_t index) const;
+    bool timerEnabled() const { return timerEnabled_; }
+
+signals:
+    void cardClicked(std::int16_t index);
+    void timerTicked();
+
+private:
+    QWidget* widget(Control control) const;
+    void scheduleTick(int delayMs);
+    void tick();
+
+    Controls controls_;
+    std::array<QPointer<CardButton>, 37> cards_{};
+    QTimer timer_;
+    bool timerEnabled_ = false;
+    std::mt19937 generator_;
+};
+
+} // namespace platform::qt

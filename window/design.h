@@ -1,0 +1,68 @@
+// The fixed design of the main window: frame, controls, fonts, colours and menu, as data.
+#pragma once
+
+#include "game/rules.h"
+#include "platform/runtime.h"
+
+#include <string_view>
+
+namespace window::design {
+
+using platform::Colour;
+using platform::Twips;
+
+inline constexpr std::string_view kMakerAddress = "www.LumenGames.example.org";
+inline constexpr std::string_view kTitle =
+    "Lumen Memory Game - Game created by www.LumenGames.example.org ";
+inline constexpr std::string_view kApplicationName = "Lumen Memory Game";
+inline constexpr std::string_view kApplicationId = "org.example.lumengames.MemoryGame";
+inline constexpr std::string_view kVersion = "1.00";
+
+// System colours are named by words with the top bit set.
+inline constexpr Colour systemColour(int index) {
+    return static_cast<Colour>(0x8000'0000U | static_cast<unsigned>(index));
+}
+inline constexpr Colour kButtonText = systemColour(18);
+inline constexpr Colour kInactiveTitleText = systemColour(19);
+inline constexpr Colour kBoardColour = platform::Runtime::packColour(255, 255, 192);
+inline constexpr Colour kBlack = platform::Runtime::packColour(0, 0, 0);
+
+struct Font {
+    std::string_view family;
+    double points;
+    bool bold;
+};
+
+struct Box {
+    Twips left, top, width, height;
+};
+
+inline constexpr Twips kClientWidth = 6315;
+inline constexpr Twips kClientHeight = 5940;
+
+inline constexpr int kTimerIntervalMs = 10;
+
+// `pictureofwin`: as designed it stands 100 twips lower than a deal puts it.
+inline constexpr Box kPicture{game::kBoardLeft, 600, game::kBoardWidth, game::kBoardHeight};
+
+// `cmdnumber`(0), the hidden card template, inside the picture box.
+inline constexpr Box kCardTemplate{120, 120, game::kCardWidth, game::kCardHeight};
+inline constexpr Font kCardFont{"Arial", 12, true};
+
+// `lblcompletemsg`: centred text, hidden at load.
+inline constexpr Box kCompleteLabel{120, 120, 6015, 1095};
+inline constexpr Font kCompleteFont{"Arial", 15.75, true};
+inline constexpr std::string_view kCompleteCaption = "Label1";
+
+// `lblsecond`: the seconds of the game clock.
+inline constexpr Box kSecondsLabel{4680, 120, 1575, 495};
+inline constexpr Font kSecondsFont{"Verdana", 9.75, true};
+
+// The menu: one heading with a submenu and one command.
+inline constexpr std::string_view kGameMenu = "Game";
+inline constexpr std::string_view kNewGameMenu = "New Game";
+inline constexpr std::string_view kTwin20 = "20 Twins";
+inline constexpr std::string_view kTwin36 = "36 Twins";
+inline constexpr std::string_view kExit = "Exit";
+
+} // namespace window::design

@@ -1,0 +1,173 @@
+// Construction of the main window from its design, and the wiring of its events.
+#include "window/frmmain.h"
+
+#include "platform/qt/cardbutton.h"
+#include "platform/qt/picturebox.h"
+#include "platform/twips.h"
+#include "window/design.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <exception>
+
+namespace window {
+
+namespace {
+
+using platform::twipsToPixels;
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QFont fontOf(const design::Font& font) {
+    QFont result(text(font.family));
+    result.setPixelSize(platform::pointsToPixels(font.points));
+    result.setBold(font.bold);
+    return result;
+}
+
+QRect rectOf(const design::Box& box) {
+    return QRect(twipsToPixels(box.left), twipsToPixels(box.top), twipsToPixels(box.width),
+                 twipsToPixels(box.height));
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, platform::Colour colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, platform::qt::toQColor(colour, palette));
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box, const design::Font& font,
+                  Qt::Alignment alignment, platform::Colour textColour) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(rectOf(box));
+    label->setFont(fontOf(font));
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setAutoFillBackground(true);
+    setColour(label, QPalette::Window, design::kInactiveTitleText);
+    setColour(label, QPalette::WindowText, textColour);
+    return label;
+}
+
+} // namespace
+
+frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(text(design::kTitle));
+    // A fixed frame with a close box and the system menu, no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    buildMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    runtime_ = std::make_unique<platform::qt::QtRuntime>(platform::qt::Controls{
+        this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_, lblsecond_,
+        design::kTimerIntervalMs});
+    game_ = std::make_unique<game::Game>(*runtime_);
+    wireEvents();
+}
+
+frmmain::~frmmain() = default;
+
+void frmmain::buildControls() {
+    clientArea_ = new QWidget(this);
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    clientArea_->setFixedSize(twipsToPixels(design::kClientWidth),
+                              twipsToPixels(design::kClientHeight));
+    clientArea_->setAutoFillBackground(true);
+    setColour(clientArea_, QPalette::Window, design::kInactiveTitleText);
+    setCentralWidget(clientArea_);
+
+    // Children in their order of creation; Timer1 lives in the runtime services.
+    pictureofwin_ = new platform::qt::PictureBox(clientArea_);
+    pictureofwin_->setObjectName(QStringLiteral("pictureofwin"));
+    pictureofwin_->setGeometry(rectOf(design::kPicture));
+    setColour(pictureofwin_, QPalette::Window, design::kBoardColour);
+
+    cmdnumber0_ = new platform::qt::CardButton(pictureofwin_->interior());
+    cmdnumber0_->setObjectName(QStringLiteral("cmdnumber(0)"));
+    cmdnumber0_->setGeometry(rectOf(design::kCardTemplate));
+    cmdnumber0_->setFont(fontOf(design::kCardFont));
+    cmdnumber0_->setBackColour(platform::qt::toQColor(design::kInactiveTitleText, palette()));
+    cmdnumber0_->setVisible(false);
+
+    lblcompletemsg_ = makeLabel(clientArea_, "lblcompletemsg", design::kCompleteLabel,
+                                design::kCompleteFont, Qt::AlignHCenter, design::kBlack);
+    lblcompletemsg_->setText(text(design::kCompleteCaption));
+    lblsecond_ = makeLabel(clientArea_, "lblsecond", design::kSecondsLabel, design::kSecondsFont,
+                           Qt::AlignLeft, design::kButtonText);
+
+    // The labels are painted on the window itself, under the picture box where they overlap.
+    lblsecond_->lower();
+    lblcompletemsg_->lower();
+}
+
+void frmmain::buildMenu() {
+    game1_ = menuBar()->addMenu(text(design::kGameMenu));
+    game1_->setObjectName(QStringLiteral("game1"));
+    newgame1_ = game1_->addMenu(text(design::kNewGameMenu));
+    newgame1_->setObjectName(QStringLiteral("newgame1"));
+    twin20_ = newgame1_->addAction(text(design::kTwin20));
+    twin20_->setObjectName(QStringLiteral("twin20"));
+    twin36_ = newgame1_->addAction(text(design::kTwin36));
+    twin36_->setObjectName(QStringLiteral("twin36"));
+    exit1_ = game1_->addAction(text(design::kExit));
+    exit1_->setObjectName(QStringLiteral("exit1"));
+}
+
+void frmmain::wireEvents() {
+    game::Game* logic = game_.get();
+    connect(twin20_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->twin20_Click(); }); });
+    connect(twin36_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->twin36_Click(); }); });
+    connect(exit1_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->exit1_Click(); }); });
+    connect(runtime_.get(), &platform::qt::QtRuntime::cardClicked, this,
+            [this, logic](std::int16_t index) { dispatch([logic, index] { logic->cmdnumber_Click(index); }); });
+    connect(runtime_.get(), &platform::qt::QtRuntime::timerTicked, this,
+            [this, logic] { dispatch([logic] { logic->Timer1_Timer(); }); });
+}
+
+template <typename Handler> void frmmain::dispatch(Handler&& handler) {
+    if (exitCode_ != 0) {
+        return;
+    }
+    try {
+        handler();
+    } catch (const std::exception& fault) {
+        exitCode_ = 1;
+        runtime_->setTimerEnabled(platform::kFalse);
+        try {
+            runtime_->messageBox(fault.what());
+        } catch (const std::exception&) {
+            // Nothing more can be shown; the program ends all the same.
+        }
+        QCoreApplication::exit(exitCode_);
+    }
+}
+
+bool frmmain::load() {
+    dispatch([this] { game_->Form_Load(); });
+    return exitCode_ == 0;
+}
+
+void frmmain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) {
+        return;
+    }
+    centred_ = true;
+    if (const QScreen* current = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(current->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+} // namespace window

@@ -1,0 +1,64 @@
+// The main window: builds the design, owns the controls and the game, wires every event.
+#pragma once
+
+#include "game/game.h"
+#include "platform/qt/qtruntime.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace platform::qt {
+class CardButton;
+class PictureBox;
+} // namespace platform::qt
+
+namespace window {
+
+class frmmain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmmain(QWidget* parent = nullptr);
+    ~frmmain() override;
+
+    // Raises the Load event. False when the load handler faulted; the program then ends.
+    bool load();
+    // 0, or 1 once a fault outside a trap has ended the program.
+    int exitCode() const { return exitCode_; }
+
+    game::Game& game() { return *game_; }
+    platform::qt::QtRuntime& runtime() { return *runtime_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void wireEvents();
+    // Runs a handler that has no fault trap of its own: a fault is shown, then ends the program.
+    template <typename Handler> void dispatch(Handler&& handler);
+
+    QWidget* clientArea_ = nullptr;
+    platform::qt::PictureBox* pictureofwin_ = nullptr;
+    platform::qt::CardButton* cmdnumber0_ = nullptr;
+    QLabel* lblcompletemsg_ = nullptr;
+    QLabel* lblsecond_ = nullptr;
+    QMenu* game1_ = nullptr;
+    QMenu* newgame1_ = nullptr;
+    QAction* twin20_ = nullptr;
+    QAction* twin36_ = nullptr;
+    QAction* exit1_ = nullptr;
+
+    std::unique_ptr<platform::qt::QtRuntime> runtime_;
+    std::unique_ptr<game::Game> game_;
+    bool centred_ = false;
+    int exitCode_ = 0;
+};
+
+} // namespace window
