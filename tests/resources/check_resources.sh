@@ -137,16 +137,18 @@ fi
 # Reads the data of one RT_ICON resource and checks its bitmap header:
 # 40-byte BITMAPINFOHEADER, 48 wide, 96 high (colour rows plus mask rows),
 # one plane, the given bit count; an all-zero AND mask; and, for 32 bits,
-# alpha 255 in every pixel. Stores the data size in bytes in icon_size[id].
+# alpha 255 in every pixel. Stores the data size in bytes in icon_size[id]
+# and the data, one 32-bit word a line, in $scratch/rt_icon_<id>.words.
 declare -A icon_size
 check_icon_image() {
     local id=$1 bits=$2 block report line
-    icon_size[$id]=0
+    icon_size[$id]="(no RT_ICON $id)"
     if ! block=$(resource_block "^$id 3 "); then
         fail "no RT_ICON resource with id $id"
         return
     fi
-    report=$(sed '1,/^BEGIN$/d; /^END$/d' <<<"$block" | tr ',' '\n' | awk -v bits="$bits" '
+    report=$(sed '1,/^BEGIN$/d; /^END$/d' <<<"$block" | tr ',' '\n' |
+        awk -v bits="$bits" -v words_file="$scratch/rt_icon_$id.words" '
         function problem(text) { print "problem " text }
         { gsub(/[ \t]/, "") }
         $0 == "" { next }
@@ -171,6 +173,7 @@ check_icon_image() {
                     if (length(words[i]) != 8 || substr(words[i], 1, 2) != "ff") {
                         problem("pixel " i - pixels_at " is not opaque (0x" words[i] ")"); break
                     }
+            for (i = 0; i < n; i++) print words[i] > words_file
             print "size " size
         }')
     while IFS= read -r line; do
@@ -233,6 +236,21 @@ if [[ -f $ico_file ]]; then
     got_list=$(icotool -l "$ico_file" 2>&1)
     [[ $got_list == "$want_list" ]] ||
         fail "$ico_file images are:"$'\n'"$got_list"$'\n'"expected:"$'\n'"$want_list"
+    # The images of the .ico must be the RT_ICON resources, byte for byte.
+    ico_field() { # image number, byte offset in its directory entry
+        od --endian=little -An -v -tu4 -j $((6 + 16 * ($1 - 1) + $2)) -N 4 "$ico_file" | tr -d ' '
+    }
+    for image in 1 2; do
+        id=$((30000 + image))
+        size=$(ico_field "$image" 8)
+        offset=$(ico_field "$image" 12)
+        [[ -n $size && -n $offset ]] || { fail "$ico_file has no image $image"; continue; }
+        tail -c +$((offset + 1)) "$ico_file" | head -c "$size" |
+            od --endian=little -An -v -tx4 | tr -s ' ' '\n' | sed '/^$/d; s/^0*\(.\)/\1/' \
+            >"$scratch/ico_image_$image.words"
+        cmp -s "$scratch/ico_image_$image.words" "$scratch/rt_icon_$id.words" ||
+            fail "image $image of $ico_file differs from RT_ICON $id (run window/icons/make-icons.sh)"
+    done
     mkdir -p "$scratch/ico"
     if icotool -x -o "$scratch/ico" "$ico_file"; then
         for image in "$scratch"/ico/*.png; do
