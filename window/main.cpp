@@ -10,7 +10,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lumen-memory-game.svg")));
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/lumen-memory-game.png").arg(size));
+    }
+    QApplication::setWindowIcon(icon);
 
     window::frmmain form;
     if (!form.load()) {

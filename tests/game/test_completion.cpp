@@ -3,7 +3,6 @@
 #include "game/game.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -35,7 +34,9 @@ struct Fixture {
     Fixture() { game.Form_Load(); }
     explicit Fixture(const Board& board) : Fixture() { deal(board); }
     void deal(const Board& board) { (game.*board.deal)(); }
-    void setClock(const Clock& t) { rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds); }
+    void setClock(const Clock& t) {
+        rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds);
+    }
     void click(int index) { game.cmdnumber_Click(static_cast<std::int16_t>(index)); }
     // Picks cards 1 and 2, which never carry the same number, `times` times.
     void mismatch(int times) {
@@ -133,13 +134,29 @@ TEST(Completion, MessageSpellsOutSecondsAndAttempts) {
         int mismatches, sameCard;
         const char* expected;
     } cases[] = {
-        {kTwenty, {10, 0, 0, 0}, {10, 1, 35, 0}, 14, 0,
+        {kTwenty,
+         {10, 0, 0, 0},
+         {10, 1, 35, 0},
+         14,
+         0,
          "You have completed the game in 95 Seconds and 48 Attempts."},
-        {kThirtySix, {8, 0, 0, 0}, {8, 0, 0, 500}, 0, 0,
+        {kThirtySix,
+         {8, 0, 0, 0},
+         {8, 0, 0, 500},
+         0,
+         0,
          "You have completed the game in 0 Seconds and 36 Attempts."},
-        {kTwenty, {23, 59, 50, 0}, {0, 0, 10, 0}, 1, 1,
+        {kTwenty,
+         {23, 59, 50, 0},
+         {0, 0, 10, 0},
+         1,
+         1,
          "You have completed the game in 20 Seconds and 24 Attempts."},
-        {kThirtySix, {9, 0, 0, 0}, {10, 1, 1, 0}, 0, 2,
+        {kThirtySix,
+         {9, 0, 0, 0},
+         {10, 1, 1, 0},
+         0,
+         2,
          "You have completed the game in 3661 Seconds and 40 Attempts."},
     };
     for (const auto& c : cases) {
@@ -183,8 +200,8 @@ TEST(Completion, OneCardStillVisibleChangesNothing) {
     const struct {
         const Board& board;
         std::int16_t visible;
-    } cases[] = {{kTwenty, 1},     {kTwenty, 10},     {kTwenty, 20},
-                 {kThirtySix, 1},  {kThirtySix, 19},  {kThirtySix, 36}};
+    } cases[] = {{kTwenty, 1},    {kTwenty, 10},    {kTwenty, 20},
+                 {kThirtySix, 1}, {kThirtySix, 19}, {kThirtySix, 36}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.board.name) + ": card " + std::to_string(c.visible));
         Fixture f(c.board);

@@ -2,10 +2,9 @@
 #include "fakeruntime.h"
 #include "game/game.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -174,8 +173,8 @@ TEST(Picks, NumberIsReadBackFromTheCaption) {
     const struct {
         const char* operation;
         bool secondPick;
-    } cases[] = {{"caption", false}, {"textToInteger", false}, {"caption", true},
-                 {"textToInteger", true}};
+    } cases[] = {
+        {"caption", false}, {"textToInteger", false}, {"caption", true}, {"textToInteger", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + (c.secondPick ? " in a second pick" : ""));
         Fixture f(kTwenty);
@@ -241,10 +240,8 @@ TEST(Picks, MismatchRepaintsTheWholeBoardAndEmptiesOnlyThePickedCaptions) {
         const Board& board;
         std::int16_t removedPair; // cards k and k + N/2 leave the board first
         std::int16_t first, second;
-    } cases[] = {{kTwenty, 2, 1, 20},
-                 {kTwenty, 10, 13, 5},
-                 {kThirtySix, 18, 1, 2},
-                 {kThirtySix, 1, 36, 20}};
+    } cases[] = {
+        {kTwenty, 2, 1, 20}, {kTwenty, 10, 13, 5}, {kThirtySix, 18, 1, 2}, {kThirtySix, 1, 36, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.board.name) + ": " + std::to_string(c.first) + " and " +
                      std::to_string(c.second));
@@ -276,7 +273,9 @@ TEST(Picks, SameCardTwiceCountsTwoClicksAndTurnsItFaceDown) {
         const Board& board;
         std::int16_t index;
         Boolean matchresult;
-    } cases[] = {{kTwenty, 7, kTrue}, {kTwenty, 20, kFalse}, {kThirtySix, 36, kTrue},
+    } cases[] = {{kTwenty, 7, kTrue},
+                 {kTwenty, 20, kFalse},
+                 {kThirtySix, 36, kTrue},
                  {kThirtySix, 1, kFalse}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.board.name) + ": card " + std::to_string(c.index));
@@ -307,9 +306,8 @@ TEST(Picks, SecondCardShowsItsNumberWhileThePauseBegins) {
         const char* name;
         const Board& board;
         std::int16_t first, second;
-    } cases[] = {{"mismatch", kTwenty, 2, 9},
-                 {"pair", kThirtySix, 4, 22},
-                 {"same card", kTwenty, 6, 6}};
+    } cases[] = {
+        {"mismatch", kTwenty, 2, 9}, {"pair", kThirtySix, 4, 22}, {"same card", kTwenty, 6, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(c.board);
@@ -332,11 +330,11 @@ TEST(Picks, PickPendingWhenANewBoardIsDealtIsDropped) {
         const Board& second;
         std::int16_t next; // the first click on the new board
     } cases[] = {
-        {kTwenty, 3, kTwenty, 13},         // the pending card's twin on a board of the same size
-        {kTwenty, 3, kThirtySix, 21},      // a card with the pending number on the other size
-        {kThirtySix, 30, kTwenty, 12},     // the pending card does not exist on the new board
-        {kThirtySix, 5, kThirtySix, 23},   // the twin again, on 36 cards
-        {kThirtySix, 25, kTwenty, 7},      // a card with the pending number on 20 cards
+        {kTwenty, 3, kTwenty, 13},       // the pending card's twin on a board of the same size
+        {kTwenty, 3, kThirtySix, 21},    // a card with the pending number on the other size
+        {kThirtySix, 30, kTwenty, 12},   // the pending card does not exist on the new board
+        {kThirtySix, 5, kThirtySix, 23}, // the twin again, on 36 cards
+        {kThirtySix, 25, kTwenty, 7},    // a card with the pending number on 20 cards
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first.name) + " card " + std::to_string(c.pending) + ", then " +
@@ -446,8 +444,7 @@ TEST(Picks, FaultInsideASecondPickShowsOneBoxAndEndsTheClickThere) {
          lines({revealed(4, 4), kPause, repainted(1, 20), emptied(2), box("setCaption")}), 2, 4,
          kFalse, false},
         {"in the completion check after a mismatch", 4, "visible", 1,
-         lines({revealed(4, 4), kPause, repainted(1, 20), emptied(2), emptied(4),
-                box("visible")}),
+         lines({revealed(4, 4), kPause, repainted(1, 20), emptied(2), emptied(4), box("visible")}),
          2, 4, kFalse, true},
         {"hiding the second card of a pair", 12, "setVisible", 2,
          lines({revealed(12, 2), kPause, hidden(2), box("setVisible")}), 2, 2, kTrue, false},

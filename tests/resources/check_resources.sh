@@ -21,6 +21,7 @@ else
     rc_file="$1"
 fi
 icons_dir="$(dirname "$rc_file")/../icons"
+[[ -d $icons_dir ]] && icons_dir=$(cd "$icons_dir" && pwd)
 ico_file="$icons_dir/lumen-memory-game.ico"
 scratch="$2/resources-check"
 

@@ -1,0 +1,195 @@
+// Whole games played with mouse clicks on the cards, reading each number from the button.
+#include "platform/qt/cardbutton.h"
+#include "window/frmmain.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <map>
+
+using platform::qt::CardButton;
+using window::frmmain;
+
+namespace {
+
+// Keeps the last caption that a button was painted with.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* target) : target_(target) { target->installEventFilter(this); }
+    ~PaintWatcher() override {
+        if (target_) {
+            target_->removeEventFilter(this);
+        }
+    }
+    QString lastText;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QPushButton*>(watched)->text();
+            if (!text.isEmpty()) {
+                lastText = text;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target_;
+};
+
+// A player with a perfect memory: turns unknown cards and takes every pair it has seen.
+class Player {
+public:
+    Player(frmmain& form, int cards) : form_(form), cards_(cards) {}
+
+    int clicks = 0;
+    int mismatches = 0;
+
+    void playToTheEnd() {
+        while (!board().empty()) {
+            if (const auto pair = knownPair()) {
+                click(pair->first);
+                click(pair->second);
+                continue;
+            }
+            const int first = unseen();
+            const int number = click(first);
+            const auto twin = seenWith(number, first);
+            if (twin) {
+                click(*twin);
+            } else {
+                const int second = unseen();
+                const int other = click(second);
+                QCOMPARE_NE(other, 0);
+                if (other != number) {
+                    ++mismatches;
+                    // After the pause both are face down again.
+                    QCOMPARE(card(first)->text(), QString());
+                    QCOMPARE(card(second)->text(), QString());
+                    QCOMPARE(card(first)->backColour(), QColor(216, 228, 248));
+                }
+            }
+        }
+    }
+
+private:
+    CardButton* card(int index) const {
+        return form_.runtime().cardWidget(static_cast<std::int16_t>(index));
+    }
+
+    std::vector<int> board() const {
+        std::vector<int> visible;
+        for (int i = 1; i <= cards_; ++i) {
+            if (card(i) != nullptr && card(i)->isVisible()) {
+                visible.push_back(i);
+            }
+        }
+        return visible;
+    }
+
+    // Clicks card `index` and returns the number that the button showed when it turned up.
+    // A second pick is judged before the click returns, so its number is read while the card
+    // is painted for the pause.
+    int click(int index) {
+        CardButton* target = card(index);
+        PaintWatcher watcher(target);
+        QTest::mouseClick(target, Qt::LeftButton);
+        ++clicks;
+        QCoreApplication::processEvents();
+        const QString shown = target->text().isEmpty() ? watcher.lastText : target->text();
+        bool isNumber = false;
+        const int number = shown.toInt(&isNumber);
+        if (!isNumber) {
+            return 0;
+        }
+        seen_[index] = number;
+        return number;
+    }
+
+    int unseen() const {
+        for (const int index : board()) {
+            if (!seen_.contains(index)) {
+                return index;
+            }
+        }
+        return board().front();
+    }
+
+    std::optional<int> seenWith(int number, int except) const {
+        for (const int index : board()) {
+            if (index != except && seen_.contains(index) && seen_.at(index) == number) {
+                return index;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::pair<int, int>> knownPair() const {
+        for (const int index : board()) {
+            if (seen_.contains(index)) {
+                if (const auto twin = seenWith(seen_.at(index), index)) {
+                    return std::make_pair(index, *twin);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    frmmain& form_;
+    int cards_;
+    std::map<int, int> seen_;
+};
+
+} // namespace
+
+class PlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeGameEndsWithTheCompletionMessage_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("20 Twins") << "twin20" << 20;
+        QTest::newRow("36 Twins") << "twin36" << 36;
+    }
+    void wholeGameEndsWithTheCompletionMessage() {
+        QFETCH(QString, item);
+        QFETCH(int, cards);
+        frmmain form;
+        QVERIFY(form.load());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QElapsedTimer wall;
+        wall.start();
+        form.findChild<QAction*>(item)->trigger();
+
+        Player player(form, cards);
+        player.playToTheEnd();
+        const qint64 elapsed = wall.elapsed() / 1000;
+
+        auto* message = form.findChild<QLabel*>(QStringLiteral("lblcompletemsg"));
+        QVERIFY(message->isVisible());
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("pictureofwin"))->isHidden());
+        const QRegularExpression pattern(QStringLiteral(
+            "^You have completed the game in (\\d+) Seconds and (\\d+) Attempts\\.$"));
+        const QRegularExpressionMatch match = pattern.match(message->text());
+        QVERIFY2(match.hasMatch(), qPrintable(message->text()));
+        QCOMPARE(match.captured(2).toInt(), player.clicks);
+        QCOMPARE(player.clicks, cards + 2 * player.mismatches);
+        const int seconds = match.captured(1).toInt();
+        QVERIFY2(seconds >= 0 && seconds <= elapsed + 1, qPrintable(message->text()));
+        QCOMPARE(message->pos(), QPoint(8, 133));
+        QCOMPARE(message->palette().color(QPalette::Window), QColor(216, 228, 248));
+        QVERIFY(!form.runtime().timerEnabled());
+        // The cards go once control is back in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.findChildren<CardButton*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(PlayTest)
+#include "test_play.moc"
