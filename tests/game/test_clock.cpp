@@ -1,5 +1,6 @@
 // The game clock: whole seconds since the deal, worked out from the start time at every tick.
 #include "fakeruntime.h"
+#include "gamefixture.h"
 #include "game/game.h"
 
 #include <algorithm>
@@ -13,25 +14,17 @@ using testing_support::FakeRuntime;
 
 namespace {
 
-struct Clock {
-    int hours, minutes, seconds, milliseconds;
-};
+using testing_support::Clock;
 
 std::string text(const Clock& t) {
     return std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
            std::to_string(t.seconds) + "." + std::to_string(t.milliseconds);
 }
 
-struct Fixture {
-    FakeRuntime rt;
-    Game game{rt};
-    Fixture() { game.Form_Load(); }
-    void setClock(const Clock& t) {
-        rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds);
-    }
-    void dealAt(const Clock& t, void (Game::*deal)() = &Game::twin20_Click) {
+struct Fixture : testing_support::GameFixture {
+    void dealAt(const Clock& t, void (Game::*handler)() = &Game::twin20_Click) {
         setClock(t);
-        (game.*deal)();
+        (game.*handler)();
     }
     void tickAt(const Clock& t) {
         setClock(t);

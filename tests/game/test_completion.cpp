@@ -1,5 +1,6 @@
 // Board completion: the check after every judgement, the message and the end of the game.
 #include "fakeruntime.h"
+#include "gamefixture.h"
 #include "game/game.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,13 @@ namespace {
 
 constexpr platform::Colour kFaceDown = 0x00F8E4D8;
 
-struct Board {
-    const char* name;
-    void (Game::*deal)();
-    std::int16_t cards;
-};
+using testing_support::Board;
+using testing_support::Clock;
+using testing_support::kThirtySix;
+using testing_support::kTwenty;
 
-const Board kTwenty{"20 Twins", &Game::twin20_Click, 20};
-const Board kThirtySix{"36 Twins", &Game::twin36_Click, 36};
-
-struct Clock {
-    int hours, minutes, seconds, milliseconds;
-};
-
-struct Fixture {
-    FakeRuntime rt;
-    Game game{rt};
-    Fixture() { game.Form_Load(); }
-    explicit Fixture(const Board& board) : Fixture() { deal(board); }
-    void deal(const Board& board) { (game.*board.deal)(); }
-    void setClock(const Clock& t) {
-        rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds);
-    }
-    void click(int index) { game.cmdnumber_Click(static_cast<std::int16_t>(index)); }
+struct Fixture : testing_support::GameFixture {
+    using GameFixture::GameFixture;
     // Picks cards 1 and 2, which never carry the same number, `times` times.
     void mismatch(int times) {
         for (int n = 0; n < times; ++n) {
@@ -60,10 +45,6 @@ struct Fixture {
         }
     }
     void clearBoard(int cards) { pairs(cards, 1, cards / 2); }
-    std::size_t mark() const { return rt.log.size(); }
-    std::vector<std::string> logSince(std::size_t mark) const {
-        return {rt.log.begin() + static_cast<std::ptrdiff_t>(mark), rt.log.end()};
-    }
 };
 
 std::string message(int seconds, int attempts) {

@@ -1,5 +1,6 @@
 // Dealing a board: shuffle, numbering, placement, re-deals and faults inside a deal.
 #include "fakeruntime.h"
+#include "gamefixture.h"
 #include "game/game.h"
 #include "game/rules.h"
 
@@ -15,22 +16,9 @@ using testing_support::FakeRuntime;
 
 namespace {
 
-struct Board {
-    const char* name;
-    void (Game::*deal)();
-    std::int16_t cards;
-    std::int16_t rowLength;
-};
-
-const Board kBoards[] = {{"20 Twins", &Game::twin20_Click, 20, 5},
-                         {"36 Twins", &Game::twin36_Click, 36, 6}};
-
-struct Fixture {
-    FakeRuntime rt;
-    Game game{rt};
-    Fixture() { game.Form_Load(); }
-    void deal(const Board& board) { (game.*board.deal)(); }
-};
+using Fixture = testing_support::GameFixture;
+using testing_support::Board;
+using testing_support::kBoards;
 
 std::vector<std::int16_t> existingCards(const FakeRuntime& rt) {
     std::vector<std::int16_t> indices;

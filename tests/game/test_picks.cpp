@@ -1,5 +1,6 @@
 // Card picks: first and second picks, the judgement after the pause, and faults inside a click.
 #include "fakeruntime.h"
+#include "gamefixture.h"
 #include "game/game.h"
 
 #include <algorithm>
@@ -21,32 +22,10 @@ namespace {
 constexpr platform::Colour kFaceDown = 0x00F8E4D8;
 constexpr platform::Colour kReveal = 0x00E28A50;
 
-struct Board {
-    const char* name;
-    void (Game::*deal)();
-    std::int16_t cards;
-};
-
-const Board kTwenty{"20 Twins", &Game::twin20_Click, 20};
-const Board kThirtySix{"36 Twins", &Game::twin36_Click, 36};
-
-struct Fixture {
-    FakeRuntime rt;
-    Game game{rt};
-    Fixture() { game.Form_Load(); }
-    explicit Fixture(const Board& board) : Fixture() { deal(board); }
-    void deal(const Board& board) { (game.*board.deal)(); }
-    void click(std::int16_t index) { game.cmdnumber_Click(index); }
-    void click(const std::vector<std::int16_t>& indices) {
-        for (const std::int16_t index : indices) {
-            click(index);
-        }
-    }
-    std::size_t mark() const { return rt.log.size(); }
-    std::vector<std::string> logSince(std::size_t mark) const {
-        return {rt.log.begin() + static_cast<std::ptrdiff_t>(mark), rt.log.end()};
-    }
-};
+using Fixture = testing_support::GameFixture;
+using testing_support::Board;
+using testing_support::kThirtySix;
+using testing_support::kTwenty;
 
 // The number that card `index` carries on a board of `cards` cards.
 std::int16_t numberOf(std::int16_t index, std::int16_t cards) {

@@ -1,0 +1,51 @@
+// A game on the recording double, loaded as the window loads it, with the two board sizes.
+#pragma once
+
+#include "fakeruntime.h"
+#include "game/game.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Board {
+    const char* name;
+    void (game::Game::*deal)();
+    std::int16_t cards;
+    std::int16_t rowLength;
+};
+
+inline const Board kTwenty{"20 Twins", &game::Game::twin20_Click, 20, 5};
+inline const Board kThirtySix{"36 Twins", &game::Game::twin36_Click, 36, 6};
+inline const Board kBoards[] = {kTwenty, kThirtySix};
+
+struct Clock {
+    int hours, minutes, seconds, milliseconds;
+};
+
+struct GameFixture {
+    FakeRuntime rt;
+    game::Game game{rt};
+
+    GameFixture() { game.Form_Load(); }
+    explicit GameFixture(const Board& board) : GameFixture() { deal(board); }
+
+    void deal(const Board& board) { (game.*board.deal)(); }
+    void click(int index) { game.cmdnumber_Click(static_cast<std::int16_t>(index)); }
+    void click(const std::vector<std::int16_t>& indices) {
+        for (const std::int16_t index : indices) {
+            click(index);
+        }
+    }
+    void setClock(const Clock& t) { rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds); }
+    // The log lines written since `mark()` was taken.
+    std::size_t mark() const { return rt.log.size(); }
+    std::vector<std::string> logSince(std::size_t mark) const {
+        return {rt.log.begin() + static_cast<std::ptrdiff_t>(mark), rt.log.end()};
+    }
+};
+
+} // namespace testing_support
