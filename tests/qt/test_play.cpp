@@ -1,5 +1,6 @@
 // Whole games played with mouse clicks on the cards, reading each number from the button.
 #include "platform/qt/cardbutton.h"
+#include "shownform.h"
 #include "window/frmmain.h"
 
 #include <QAction>
@@ -160,9 +161,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, cards);
         frmmain form;
-        QVERIFY(form.load());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(loadAndShow(form));
         QElapsedTimer wall;
         wall.start();
         form.findChild<QAction*>(item)->trigger();

@@ -1,6 +1,7 @@
 // The main window as designed: frame, menu, controls at start, the boards on screen, faults.
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
+#include "shownform.h"
 #include "window/frmmain.h"
 
 #include <QAction>
@@ -56,9 +57,7 @@ private slots:
 
     void frameIsFixedWithACloseBoxOnly() {
         frmmain form;
-        QVERIFY(form.load());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(loadAndShow(form));
         const QWidget* client = form.centralWidget();
         QCOMPARE(client->size(), QSize(421, 396));
         QCOMPARE(client->y(), form.menuBar()->height());
@@ -105,9 +104,7 @@ private slots:
 
     void atStartOnlyTheEmptyClientAreaShows() {
         frmmain form;
-        QVERIFY(form.load());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(loadAndShow(form));
         QVERIFY(form.findChild<PictureBox*>(QStringLiteral("pictureofwin"))->isHidden());
         QVERIFY(form.findChild<QLabel*>(QStringLiteral("lblcompletemsg"))->isHidden());
         QVERIFY(form.findChild<CardButton*>(QStringLiteral("cmdnumber(0)"))->isHidden());
@@ -142,9 +139,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(QPoint, origin);
         frmmain form;
-        QVERIFY(form.load());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(loadAndShow(form));
         action(form, qPrintable(item))->trigger();
 
         auto* picture = form.findChild<PictureBox*>(QStringLiteral("pictureofwin"));
