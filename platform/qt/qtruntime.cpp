@@ -85,7 +85,11 @@ void QtRuntime::createCard(std::int16_t index) {
     created->setBackColour(model->backColour());
     created->setCaption(model->text());
     created->setVisible(false);
-    connect(created, &QPushButton::clicked, this, [this, index] { emit cardClicked(index); });
+    connect(created, &QPushButton::clicked, this, [this, created, index] {
+        clicked_ = created;
+        emit cardClicked(index);
+        clicked_ = nullptr;
+    });
     cards_[static_cast<std::size_t>(index)] = created;
 }
 
@@ -98,11 +102,15 @@ void QtRuntime::destroyCard(std::int16_t index) {
         throw Fault("Card " + std::to_string(index) + " does not exist");
     }
     cards_[static_cast<std::size_t>(index)] = nullptr;
-    // The card may be the one whose click is being handled: it goes at once from the board and
-    // from the array, and the widget itself once control is back in the event loop.
     doomed->disconnect(this);
     doomed->hide();
-    doomed->deleteLater();
+    if (doomed == clicked_) {
+        // Its click is still being handled: the widget goes once control is back in the event
+        // loop, which is always before a menu command can deal anew.
+        doomed->deleteLater();
+    } else {
+        delete doomed;
+    }
 }
 
 // --- properties ------------------------------------------------------------------------------

@@ -78,6 +78,7 @@ private:
 
     Controls controls_;
     std::array<QPointer<CardButton>, 37> cards_{};
+    CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;
     bool timerEnabled_ = false;
     std::mt19937 generator_;

@@ -114,16 +114,33 @@ private slots:
         QCOMPARE(w.complete->pos(), QPoint(8, 133));
     }
 
-    void destroyedCardLeavesTheArrayAtOnceAndTheWidgetLater() {
+    void destroyedCardLeavesTheArrayAndTheWidgetAtOnce() {
         Window w;
         w.rt.createCard(9);
         QPointer<CardButton> widget = w.rt.cardWidget(9);
         w.rt.destroyCard(9);
         QVERIFY(!w.rt.cardExists(9));
-        QVERIFY(widget->isHidden());
-        // The index is free again before the widget is gone.
+        QVERIFY(widget.isNull());
         w.rt.createCard(9);
-        QVERIFY(w.rt.cardWidget(9) != widget.data());
+        QVERIFY(w.rt.cardExists(9));
+    }
+
+    void cardDestroyedByItsOwnClickGoesWhenTheClickIsOver() {
+        Window w;
+        w.top.show();
+        w.rt.createCard(4);
+        w.rt.setVisible(w.rt.card(4), kTrue);
+        QPointer<CardButton> widget = w.rt.cardWidget(4);
+        bool aliveInHandler = false;
+        connect(&w.rt, &QtRuntime::cardClicked, &w.rt, [&](std::int16_t index) {
+            w.rt.destroyCard(index);
+            aliveInHandler = !widget.isNull() && widget->isHidden();
+            // The index is free again while the click is still being handled.
+            w.rt.createCard(index);
+        });
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QVERIFY(aliveInHandler);
+        QVERIFY(w.rt.cardWidget(4) != widget.data());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(widget.isNull());
     }
