@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 #include <exception>
 
@@ -89,6 +90,7 @@ void frmmain::buildControls() {
     // Children in their order of creation; Timer1 lives in the runtime services.
     pictureofwin_ = new platform::qt::PictureBox(clientArea_);
     pictureofwin_->setObjectName(QStringLiteral("pictureofwin"));
+    pictureofwin_->setAccessibleName(QStringLiteral("Board"));
     pictureofwin_->setGeometry(rectOf(design::kPicture));
     setColour(pictureofwin_, QPalette::Window, design::kBoardColour);
 
@@ -162,7 +164,27 @@ void frmmain::showEvent(QShowEvent* event) {
     if (centred_) {
         return;
     }
-    centred_ = true;
+    // The window manager's frame is known only once the window is on the screen: centre the
+    // window alone now, and again, frame and all, when it is first exposed.
+    centre();
+    if (QWindow* handle = windowHandle()) {
+        handle->installEventFilter(this);
+    } else {
+        centred_ = true;
+    }
+}
+
+bool frmmain::eventFilter(QObject* watched, QEvent* event) {
+    if (!centred_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        centred_ = true;
+        watched->removeEventFilter(this);
+        centre();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmmain::centre() {
     if (const QScreen* current = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(current->availableGeometry().center());

@@ -36,6 +36,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -43,6 +44,9 @@ private:
     void wireEvents();
     // Runs a handler that has no fault trap of its own: a fault is shown, then ends the program.
     template <typename Handler> void dispatch(Handler&& handler);
+    // Moves the window, with the frame that the window manager gives it, to the middle of its
+    // screen.
+    void centre();
 
     QWidget* clientArea_ = nullptr;
     platform::qt::PictureBox* pictureofwin_ = nullptr;

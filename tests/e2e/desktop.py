@@ -1,0 +1,303 @@
+"""A private desktop for one end-to-end run: X server, window manager, buses, the game.
+
+Everything a run starts carries a marker in its environment, so that the teardown can find
+and end every process it caused, including those that the buses start on demand.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import uuid
+
+
+class E2EFailure(Exception):
+    """A check of the game failed; the message says what was expected and what was seen."""
+
+
+# Programs and Python modules a run needs, with the Debian package that ships each.
+REQUIRED_PROGRAMS = [
+    ("Xvfb", "xvfb"),
+    ("openbox", "openbox"),
+    ("xdotool", "xdotool"),
+    ("dbus-daemon", "dbus"),
+    ("dbus-send", "dbus"),
+]
+REQUIRED_FILES = [
+    ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core"),
+    ("/usr/libexec/at-spi2-registryd", "at-spi2-core"),
+]
+REQUIRED_MODULES = [
+    ("pyatspi", "python3-pyatspi"),
+    ("gi", "python3-gi"),
+    ("Xlib.ext.xtest", "python3-xlib"),
+]
+
+MARKER_VARIABLE = "LUMEN_E2E_RUN"
+
+# The window manager's configuration: a fixed theme and title layout, so that the frame
+# has the same geometry on every machine.
+OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme>
+    <name>Clearlooks</name>
+    <titleLayout>NLIMC</titleLayout>
+    <keepBorder>yes</keepBorder>
+    <animateIconify>no</animateIconify>
+  </theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="BRCorner">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+    <context name="Iconify">
+      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
+    </context>
+    <context name="Maximize">
+      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+"""
+
+
+def missing_requirements():
+    """Names each missing tool with the Debian package that provides it."""
+    import importlib
+
+    missing = []
+    for program, package in REQUIRED_PROGRAMS:
+        if shutil.which(program) is None:
+            missing.append(f"{program} (Debian package {package})")
+    for path, package in REQUIRED_FILES:
+        if not os.access(path, os.X_OK):
+            missing.append(f"{path} (Debian package {package})")
+    for module, package in REQUIRED_MODULES:
+        try:
+            importlib.import_module(module)
+        except ImportError:
+            missing.append(f"Python module {module} (Debian package {package})")
+    if not missing:
+        try:
+            import gi
+
+            gi.require_version("Atspi", "2.0")
+        except ValueError:
+            missing.append("GObject introspection data for Atspi (Debian package gir1.2-atspi-2.0)")
+    return missing
+
+
+def _marked_processes(marker):
+    """Process ids whose environment carries this run's marker."""
+    needle = f"{MARKER_VARIABLE}={marker}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if needle in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+class Desktop:
+    """Starts the desktop on entry and ends all of it on exit."""
+
+    def __init__(self, artifacts, name):
+        self.artifacts = artifacts
+        self.name = name
+        self.marker = uuid.uuid4().hex
+        self.processes = []  # (label, Popen), each the leader of its own process group
+        self.display = None
+        self.env = None
+        self.home = None
+        self.game = None
+
+    # --- start-up ----------------------------------------------------------------------------
+
+    def __enter__(self):
+        missing = missing_requirements()
+        if missing:
+            raise E2EFailure("required tools are missing: " + "; ".join(missing))
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix=f"{self.name}-", dir=self.artifacts)
+        runtime_dir = os.path.join(self.home, "runtime")
+        os.mkdir(runtime_dir, 0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "LANG": "C.UTF-8",
+            MARKER_VARIABLE: self.marker,
+        }
+        try:
+            self._start_x_server()
+            self._start_window_manager()
+            self._start_buses()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        self.close()
+        return False
+
+    def _spawn(self, label, argv, **options):
+        log = open(os.path.join(self.artifacts, f"{self.name}-{label}.log"), "wb")
+        process = subprocess.Popen(argv, env=options.pop("env", self.env), stdout=options.pop("stdout", log),
+                                   stderr=log, stdin=subprocess.DEVNULL, start_new_session=True, **options)
+        log.close()
+        self.processes.append((label, process))
+        return process
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        try:
+            self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp", "-noreset", "-ac"], pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            deadline = time.monotonic() + 30
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = reader.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            raise E2EFailure("Xvfb did not report a display number; see its log in " + self.artifacts)
+        self.display = ":" + number.strip().decode()
+        self.env["DISPLAY"] = self.display
+
+    def _start_window_manager(self):
+        config = os.path.join(self.home, "openbox-rc.xml")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write(OPENBOX_CONFIG)
+        self._spawn("openbox", ["openbox", "--config-file", config])
+        from Xlib import display as xdisplay
+
+        connection = xdisplay.Display(self.display)
+        try:
+            root = connection.screen().root
+            check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_for(lambda: root.get_full_property(check, 0) is not None, 30,
+                     "openbox did not take over the screen")
+        finally:
+            connection.close()
+
+    def _start_buses(self):
+        bus = self._spawn("session-bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                          "--print-address=1"], stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise E2EFailure("the session D-Bus did not report its address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # The reading side of the tests talks to the same buses.
+        os.environ.update({"DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": address,
+                           "XDG_RUNTIME_DIR": self.env["XDG_RUNTIME_DIR"]})
+        self._spawn("a11y-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+
+        def bus_ready():
+            reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env,
+                                   capture_output=True, timeout=10)
+            return reply.returncode == 0 and b"unix:" in reply.stdout
+
+        wait_for(bus_ready, 30, "the accessibility bus did not start")
+
+    # --- the game ----------------------------------------------------------------------------
+
+    def start_game(self, binary, extra_env=None):
+        """Starts the game as a user's desktop would, with accessibility on."""
+        env = dict(self.env)
+        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                    "QT_ACCESSIBILITY": "1"})
+        env.update(extra_env or {})
+        self.game = self._spawn("game", [binary], env=env)
+        return self.game
+
+    def wait_game_exit(self, timeout):
+        """The exit status of the game once it has ended by itself."""
+        try:
+            return self.game.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure(f"the game was still running {timeout} s later") from None
+
+    # --- teardown ----------------------------------------------------------------------------
+
+    def close(self):
+        """Ends every process of the run: the game first, the X server last."""
+        for label, process in reversed(self.processes):
+            _end_group(process)
+        leftovers = _marked_processes(self.marker)
+        for pid in leftovers:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        while _marked_processes(self.marker) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.processes.clear()
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+        remaining = _marked_processes(self.marker)
+        if remaining:
+            raise E2EFailure(f"processes of the run survived the teardown: {remaining}")
+
+
+def _end_group(process):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(3)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        # The leader may be gone while others of its group still run.
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    try:
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def wait_for(condition, timeout, message, interval=0.02):
+    """Polls `condition` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise E2EFailure(f"{message} (waited {timeout} s)")
+        time.sleep(interval)

@@ -1,0 +1,461 @@
+#!/usr/bin/python3
+"""End-to-end checks of Lumen Memory Game on a private X server, from a player's side.
+
+    run_e2e.py GAME_BINARY ARTIFACT_DIR SCENARIO [--a11y-dump TOOL]
+
+Each run starts its own X server, window manager and buses, starts the game as a desktop
+would, drives it with real pointer and key input only, and reads it only from outside: the
+accessibility tree, the window manager's properties and the screen's pixels. Screenshots
+and logs go to ARTIFACT_DIR; a failing check says what it expected and saves a screenshot.
+"""
+
+import argparse
+import math
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+# The modules beside this script; no bytecode caches in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import E2EFailure, Desktop, wait_for  # noqa: E402
+
+TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
+CLIENT_SIZE = (421, 396)
+MENU_CAPTIONS = ["Game", "New Game", "20 Twins", "36 Twins", "Exit"]
+DEAL_20 = ["Game", "New Game", "20 Twins"]
+DEAL_36 = ["Game", "New Game", "36 Twins"]
+
+
+def expect(condition, message):
+    if not condition:
+        raise E2EFailure(message)
+
+
+class Run:
+    """One scenario against one started game."""
+
+    def __init__(self, desktop, arguments):
+        import a11y
+        import play
+        import screen
+
+        self.a11y, self.play, self.screen_module = a11y, play, screen
+        self.desktop = desktop
+        self.arguments = arguments
+        self.artifacts = arguments.artifacts
+        self.name = arguments.scenario
+        self.screen = screen.Screen(desktop.display, desktop.env)
+        self.game = desktop.start_game(arguments.binary)
+        self.window = self.screen.window_of_process(self.game.pid)
+        self.tree = a11y.GameTree(a11y.application(self.game.pid))
+        self.shot("start")
+
+    def shot(self, label):
+        path = os.path.join(self.artifacts, f"{self.name}-{label}.png")
+        self.screen.screenshot(path)
+        return path
+
+    # --- common steps --------------------------------------------------------------------------
+
+    def deal(self, path, size):
+        """Deals a board through the menu; returns (board, time before the click, time dealt)."""
+        before = time.monotonic()
+        self.play.choose_menu(self.tree, self.screen, path)
+        board = self.play.Board(self.tree, self.screen, size)
+        return board, before, time.monotonic()
+
+    def click_card(self, card):
+        x, y = card.centre()
+        self.screen.click(x, y)
+
+    def seconds_label(self):
+        label = wait_for(lambda: self.tree.label_at(*self.play.SECONDS_LABEL_AT), 10,
+                         f"no label shows at {self.play.SECONDS_LABEL_AT} of the client area")
+        _, _, width, height = label.extents()
+        expect((width, height) == self.play.SECONDS_LABEL_SIZE,
+               f"the seconds label measures {width}x{height}, expected {self.play.SECONDS_LABEL_SIZE}")
+        return label
+
+    def check_seconds_label(self):
+        label = self.seconds_label()
+        try:
+            text = wait_for(lambda: label.name if self.play.SECONDS_TEXT.match(label.name) else None, 10, "")
+        except E2EFailure:
+            raise E2EFailure(f"the seconds label should read '<n> Seconds', it reads {label.name!r}") from None
+        return int(self.play.SECONDS_TEXT.match(text).group(1))
+
+    def finish(self, board, player, dealt_before, dealt_at):
+        """Checks the completion message against what the test did and saw."""
+        done_before = player.last_turn_started
+        label = wait_for(lambda: self.tree.label_at(*self.play.COMPLETE_LABEL_AT), 10,
+                         f"no completion message showed at {self.play.COMPLETE_LABEL_AT} of the client area")
+        done_at = time.monotonic()
+        text = label.name
+        match = self.play.COMPLETE_TEXT.match(text)
+        expect(match, f"the completion message reads {text!r}")
+        expect(label.role == "label", f"the completion message is a {label.role}, expected a label")
+        self.shot(f"complete-{board.size}")
+        seconds, attempts = int(match.group(1)), int(match.group(2))
+        expect(attempts == player.clicks,
+               f"the message counts {attempts} attempts; the test clicked {player.clicks} cards on this board")
+        shortest, longest = done_before - dealt_at, done_at - dealt_before
+        expect(math.floor(shortest) - 1 <= seconds <= math.ceil(longest) + 1,
+               f"the message says {seconds} seconds; the test measured between {shortest:.2f} and "
+               f"{longest:.2f} s from the deal to the last pair")
+        stopped = self.check_seconds_label()
+        expect(stopped == seconds, f"the seconds label reads {stopped}, the message {seconds}")
+        expect(not self.tree.cards(), "cards still show after the board was cleared")
+        expect(not board.picture.showing, "the board still shows after it was cleared")
+        # The cards leave the tree once the game has deleted them; only the hidden template stays.
+        wait_for(lambda: len(self.tree.all_cards()) <= 1 and not self.tree.cards(), 10,
+                 "the cleared cards are still in the accessibility tree")
+        print(f"{board.size} cards: {player.clicks} attempts ({player.matches} pairs, {player.mismatches} "
+              f"mismatches) in {seconds} s; measured {shortest:.2f}..{longest:.2f} s")
+
+    def pointer_player(self, board, pause_shot=None):
+        return self.play.Player(board, self.click_card, pause_shot=pause_shot)
+
+    def choose_exit(self):
+        self.play.choose_menu(self.tree, self.screen, ["Game", "Exit"])
+
+    def check_exit_status(self):
+        status = self.desktop.wait_game_exit(15)
+        expect(status == 0, f"the game ended with status {status}, expected 0")
+        windows = [w.id for w in self.screen.client_windows()]
+        expect(self.window.id not in windows, "the game's window is still managed after it ended")
+
+    # --- scenarios -----------------------------------------------------------------------------
+
+    def scenario_window(self):
+        """Title, size, place, window manager hints, and the accessible menu."""
+        screen, window = self.screen, self.window
+        title = screen.title(window)
+        expect(title == TITLE, f"the window title is {title!r}, expected {TITLE!r}")
+        expect(self.tree.frame.name == TITLE, f"the accessible window is named {self.tree.frame.name!r}")
+
+        left, top, width, height = screen.geometry(window)
+        menu_left, menu_top, menu_width, menu_height = self.tree.menu_bar.extents()
+        client_left, client_top, client_width, client_height = self.tree.client.extents()
+        expect((client_width, client_height) == CLIENT_SIZE,
+               f"the client area measures {client_width}x{client_height}, expected {CLIENT_SIZE}")
+        expect((menu_left, menu_top, menu_width) == (left, top, width),
+               f"the menu bar lies at {(menu_left, menu_top, menu_width)}, the window at {(left, top, width)}")
+        expect((client_left, client_top) == (left, top + menu_height),
+               f"the client area starts at {(client_left, client_top)}, not right below the menu bar "
+               f"at {(left, top + menu_height)}")
+        expect((width, height) == (CLIENT_SIZE[0], CLIENT_SIZE[1] + menu_height),
+               f"the window measures {width}x{height}; client area and menu bar make "
+               f"{CLIENT_SIZE[0]}x{CLIENT_SIZE[1] + menu_height}")
+
+        # Doubled offsets of the frame's centre from the screen's: an odd size leaves half a pixel.
+        def offsets():
+            frame = screen.frame(window)
+            return frame, 2 * frame[0] + frame[2] - screen.width, 2 * frame[1] + frame[3] - screen.height
+
+        seen = []
+
+        def centred():
+            seen[:] = offsets()
+            return abs(seen[1]) <= 2 and abs(seen[2]) <= 2
+
+        try:
+            # The game may place itself once more when the frame is known; give it a moment.
+            wait_for(centred, 3, "")
+        except E2EFailure:
+            raise E2EFailure(f"the framed window {seen[0]} is not centred on the {screen.width}x{screen.height} "
+                             f"screen: its centre is off by ({seen[1] / 2:+.1f}, {seen[2] / 2:+.1f}) px") from None
+        frame = seen[0]
+
+        hints = window.get_wm_normal_hints()
+        p_min_size, p_max_size = 1 << 4, 1 << 5
+        expect(hints.flags & p_min_size and hints.flags & p_max_size,
+               f"WM_NORMAL_HINTS set no minimum and maximum size (flags {hints.flags:#x})")
+        expect((hints.min_width, hints.min_height) == (hints.max_width, hints.max_height) == (width, height),
+               f"WM_NORMAL_HINTS allow sizes from {hints.min_width}x{hints.min_height} to "
+               f"{hints.max_width}x{hints.max_height}; a fixed {width}x{height} window needs both equal")
+
+        motif = screen.property(window, "_MOTIF_WM_HINTS")
+        expect(motif and len(motif) >= 3, "the window sets no _MOTIF_WM_HINTS")
+        flags, functions, decorations = motif[0], motif[1], motif[2]
+        sc = self.screen_module
+
+        def offered(word, flag_bit, all_bit, bit):
+            if not flags & flag_bit:
+                return True  # no hint: the window manager offers everything
+            return not word & bit if word & all_bit else bool(word & bit)
+
+        for what, bit in (("minimise", sc.MWM_FUNC_MINIMIZE), ("maximise", sc.MWM_FUNC_MAXIMIZE)):
+            expect(not offered(functions, sc.MWM_HINTS_FUNCTIONS, sc.MWM_FUNC_ALL, bit),
+                   f"_MOTIF_WM_HINTS {motif} offer the {what} function")
+        for what, bit in (("minimise", sc.MWM_DECOR_MINIMIZE), ("maximise", sc.MWM_DECOR_MAXIMIZE)):
+            expect(not offered(decorations, sc.MWM_HINTS_DECORATIONS, sc.MWM_DECOR_ALL, bit),
+                   f"_MOTIF_WM_HINTS {motif} ask for a {what} button")
+        expect(offered(functions, sc.MWM_HINTS_FUNCTIONS, sc.MWM_FUNC_ALL, sc.MWM_FUNC_CLOSE),
+               f"_MOTIF_WM_HINTS {motif} withhold the close function")
+
+        # A player who drags the frame's corner gets no other size.
+        corner = (frame[0] + frame[2] - 1, frame[1] + frame[3] - 1)
+        screen.drag(corner, (corner[0] + 60, corner[1] + 50))
+        time.sleep(0.3)
+        after = screen.geometry(window)[2:]
+        expect(after == (width, height), f"dragging the frame's corner resized the window to {after}")
+
+        for caption in MENU_CAPTIONS:
+            item = self.tree.menu_item(caption)
+            expect(item.role == "menu item", f"{caption!r} is a {item.role}, expected a menu item")
+        games = self.tree.menu_item("Game").children()
+        expect(games and games[0].role == "popup menu" and
+               [child.name for child in games[0].children()] == ["New Game", "Exit"],
+               "the Game menu does not hold 'New Game' then 'Exit'")
+        label = self.tree.label_at(*self.play.SECONDS_LABEL_AT)
+        expect(label is not None and label.role == "label", "the seconds label is missing from the tree")
+        expect(not self.tree.cards(), "cards show before any deal")
+
+    def scenario_deal(self):
+        """The menu opens and deals both boards, each face down on its grid."""
+        game_item = self.tree.menu_item("Game")
+        x, y = game_item.centre()
+        self.screen.click(x, y)
+        popup = game_item.children()[0]
+        wait_for(lambda: popup.showing, 10, "clicking 'Game' opened no menu")
+        self.shot("menu-open")
+        self.screen.key("Escape")
+        wait_for(lambda: not popup.showing, 10, "Escape did not close the Game menu")
+
+        board20, _, _ = self.deal(DEAL_20, 20)
+        board20.check_layout()
+        board20.check_face_down(board20.cards)
+        seconds = self.check_seconds_label()
+        expect(seconds <= 2, f"a fresh deal shows {seconds} seconds")
+
+        board36, _, _ = self.deal(DEAL_36, 36)
+        board36.check_layout()
+        board36.check_face_down(board36.cards)
+        self.shot("dealt-36")
+        expect(len(self.tree.cards()) == 36, f"{len(self.tree.cards())} cards show after dealing 36")
+        wait_for(lambda: len(self.tree.all_cards()) == 37, 10,
+                 f"the 20 cards of the first board are still in the tree: {len(self.tree.all_cards())} "
+                 f"buttons besides the 36")
+
+        # Dealing the same size again lays a fresh board.
+        board36b, _, _ = self.deal(DEAL_36, 36)
+        board36b.check_layout()
+        wait_for(lambda: len(self.tree.all_cards()) == 37, 10, "a second deal of 36 left old cards behind")
+
+    def scenario_mismatch(self):
+        """Two different cards show during the pause and turn face down after it."""
+        board, _, _ = self.deal(DEAL_20, 20)
+        shot = os.path.join(self.artifacts, f"{self.name}-revealed-pair.png")
+        player = self.play.Player(board, self.click_card, pause_shot=shot)
+        tries = 6
+        for _ in range(tries):
+            # Two cards never turned before; by chance they may make a pair, then try again.
+            first, second = [card for card in board.showing() if card not in player.known][:2]
+            number = player.first_pick(first)
+            if not player.second_pick(first, second) and player.pause_shot is None:
+                break
+        else:
+            raise E2EFailure(f"no mismatch was caught on the screen during its pause in {tries} tries "
+                             f"({player.pause_shot_misses} screenshots came after the pause)")
+        expect(first.showing and second.showing, "the mismatched cards left the board")
+        expect(first.name == self.a11y.FACE_DOWN and second.name == self.a11y.FACE_DOWN,
+               f"after the pause the cards are named {first.name!r} and {second.name!r}")
+        print(f"mismatch: a {number} and another card turned face down after the pause; "
+              f"{player.pause_shot_misses} screenshots came too late")
+
+        # A card clicked twice is no pair: it turns face down again.
+        lone = next(card for card in board.showing() if card != first)
+        player.first_pick(lone)
+        expect(player.second_pick(lone, lone) is False, "one card clicked twice was taken as a pair")
+
+    def scenario_game20(self):
+        """A whole 20-card game; the attempts count only the clicks on this board."""
+        board36, _, _ = self.deal(DEAL_36, 36)
+        warm_up = self.pointer_player(board36)
+        first = board36.cards[0]
+        warm_up.first_pick(first)
+        warm_up.second_pick(first, board36.cards[1])
+        warm_up.first_pick(board36.cards[2])  # left pending when the next board comes
+
+        board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
+        board.check_face_down(board.cards)
+        dump = os.path.join(self.artifacts, f"{self.name}-a11y-20.txt")
+        subprocess.run([sys.executable, self.arguments.a11y_dump, "--pid", str(self.game.pid), "--output", dump],
+                       check=True, timeout=60, env=os.environ)
+        with open(dump, encoding="utf-8") as listing:
+            lines = listing.read().splitlines()
+        face_down = [line for line in lines if line.strip().startswith("push button 'Face-down card'")
+                     and "showing" in line]
+        expect(len(face_down) == 20, f"the accessibility dump lists {len(face_down)} showing face-down cards, "
+                                     f"expected 20 (see {dump})")
+
+        player = self.pointer_player(board, pause_shot=os.path.join(self.artifacts, f"{self.name}-revealed-pair.png"))
+
+        def after_turn(first_card, second_card, paired):
+            if paired:
+                expect(not first_card.showing and not second_card.showing, "a pair is still on the board")
+            self.check_seconds_label()
+
+        player.play(after_turn)
+        self.finish(board, player, dealt_before, dealt_at)
+
+    def scenario_game36(self):
+        board, dealt_before, dealt_at = self.deal(DEAL_36, 36)
+        self.shot("dealt-36")
+        player = self.pointer_player(board, pause_shot=os.path.join(self.artifacts, f"{self.name}-revealed-pair.png"))
+        player.play()
+        self.finish(board, player, dealt_before, dealt_at)
+
+    def scenario_keyboard(self):
+        """A whole 20-card game with Tab, Shift+Tab, Space and Enter."""
+        board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
+        expect(self.tree.focused_card() is None, "a card has the focus before any key was pressed")
+        presses = {"count": 0}
+
+        def focus_moved_from(card, key):
+            def moved():
+                now = self.tree.focused_card()
+                return now if now is not None and now != card else None
+
+            return wait_for(moved, 10, f"{key} did not move the focus from the card at {card.extents()}")
+
+        def focus_on(target):
+            order = board.showing()
+            current = self.tree.focused_card()
+            if current is None:
+                self.screen.key("Tab")
+                current = wait_for(self.tree.focused_card, 10, "Tab gave no card the focus")
+                expect(current == order[0], f"the first Tab focused the card at {current.extents()}, "
+                                            f"expected the first in reading order at {order[0].extents()}")
+            while current != target:
+                here, there = order.index(current), order.index(target)
+                key, step = ("Tab", 1) if there > here else ("shift+Tab", -1)
+                expected = order[here + step]
+                self.screen.key(key)
+                moved = focus_moved_from(current, key)
+                expect(moved == expected, f"{key} moved the focus from {current.extents()} to {moved.extents()}, "
+                                          f"expected the next card in reading order at {expected.extents()}")
+                current = moved
+
+        def turn(card):
+            focus_on(card)
+            presses["count"] += 1
+            self.screen.key("space" if presses["count"] % 4 < 2 else "Return")
+
+        def after_turn(first_card, second_card, paired):
+            if paired and board.showing():
+                focused = wait_for(self.tree.focused_card, 10, "no card has the focus after a pair left")
+                expect(focused.showing, "the focus stays on a card that has left the board")
+
+        player = self.play.Player(board, turn)
+        # Tab from the last card goes round to the first.
+        focus_on(board.cards[-1])
+        self.screen.key("Tab")
+        wrapped = focus_moved_from(board.cards[-1], "Tab")
+        expect(wrapped == board.cards[0], "Tab on the last card did not go round to the first")
+        player.play(after_turn)
+        self.finish(board, player, dealt_before, dealt_at)
+
+    def scenario_exit_menu(self):
+        """Game > Exit ends a game in progress with status 0."""
+        board, _, _ = self.deal(DEAL_20, 20)
+        player = self.pointer_player(board)
+        player.first_pick(board.cards[0])
+        self.choose_exit()
+        self.check_exit_status()
+
+    def scenario_close_box(self):
+        """A click on the frame's close button ends the game with status 0."""
+        self.deal(DEAL_36, 36)
+        frame = self.screen.frame(self.window)
+        x, y = find_close_button(self.screen, frame)
+        self.screen.click(x, y)
+        self.check_exit_status()
+
+
+def find_close_button(screen, frame):
+    """The centre of the rightmost button glyph on the frame's title bar."""
+    left, top, width, _ = frame
+    strip = screen.capture(left + width - 60, top + 2, 58, 16)
+    background = strip.pixel(strip.left + 2, strip.top + 1)
+    glyph = [(x, y) for y in range(strip.top, strip.top + strip.height)
+             for x in range(strip.left, strip.left + strip.width)
+             if sum(strip.pixel(x, y)) > sum(background) + 120]
+    if not glyph:
+        raise E2EFailure(f"no button glyph on the title bar of the frame {frame}")
+    right = max(x for x, _ in glyph)
+    # The glyph's columns run on from the rightmost bright pixel until a gap of blank columns.
+    columns = {x for x, _ in glyph}
+    first = right
+    while first - 1 in columns or first - 2 in columns:
+        first -= 1
+    rows = [y for x, y in glyph if first <= x <= right]
+    return (first + right) // 2, (min(rows) + max(rows)) // 2
+
+
+SCENARIOS = {
+    "window": Run.scenario_window,
+    "deal": Run.scenario_deal,
+    "mismatch": Run.scenario_mismatch,
+    "game20": Run.scenario_game20,
+    "game36": Run.scenario_game36,
+    "keyboard": Run.scenario_keyboard,
+    "exit-menu": Run.scenario_exit_menu,
+    "close-box": Run.scenario_close_box,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("artifacts")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--a11y-dump", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "..", "..", "tools", "a11y-dump"))
+    arguments = parser.parse_args()
+    arguments.binary = os.path.abspath(arguments.binary)
+    arguments.artifacts = os.path.abspath(arguments.artifacts)
+    if not os.access(arguments.binary, os.X_OK):
+        print(f"FAIL {arguments.scenario}: the game {arguments.binary} is not an executable file")
+        return 1
+
+    # A failure screenshot from an earlier run would tell of a failure that is not this run's.
+    stale = os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png")
+    if os.path.exists(stale):
+        os.remove(stale)
+
+    started = time.monotonic()
+    run = None
+    try:
+        with Desktop(arguments.artifacts, arguments.scenario) as desktop:
+            try:
+                run = Run(desktop, arguments)
+                SCENARIOS[arguments.scenario](run)
+            except BaseException:
+                if run is not None:
+                    try:
+                        print("screenshot of the failure:", run.shot("failure"))
+                    except Exception as shot_error:  # the X server may be the thing that failed
+                        print(f"no screenshot of the failure: {shot_error}")
+                raise
+            finally:
+                if run is not None:
+                    run.screen.close()
+    except E2EFailure as failure:
+        print(f"FAIL {arguments.scenario}: {failure}")
+        print(f"artifacts: {arguments.artifacts}")
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print(f"FAIL {arguments.scenario}: unexpected error; artifacts: {arguments.artifacts}")
+        return 1
+    print(f"PASS {arguments.scenario} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
