@@ -2,6 +2,7 @@
 // delivers them, and the player reads cards only as a screen reader would.
 #include "window_fixture.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <map>
@@ -218,15 +219,20 @@ void KeyboardPlay::wholeGameByKeys() {
         QVERIFY2(second != nullptr, qPrintable(QStringLiteral("card %1 has no partner left").arg(number)));
 
         const QList<CardButton*> before = window.cardsInReadingOrder();
+        // The last pair of a game destroys its cards.
+        const QPointer<CardButton> firstAlive(first);
+        const QPointer<CardButton> secondAlive(second);
         E2E_STEP(turn(second));
         // Space returns after the judgement; Enter clicks a moment later. Either way the first
         // card ends face down or off the board.
-        QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible() || accessibleName(first) != name, 5000);
-        const bool paired = !first->isVisible();
+        QTRY_VERIFY_WITH_TIMEOUT(firstAlive.isNull() || !first->isVisible() ||
+                                     accessibleName(first) != name,
+                                 5000);
+        const bool paired = firstAlive.isNull() || !first->isVisible();
         if (!paired) {
             QCOMPARE(accessibleName(first), e2e::kFaceDownName);
         }
-        QCOMPARE(second->isVisible(), !paired);
+        QCOMPARE(!secondAlive.isNull() && second->isVisible(), !paired);
         if (partnerKnown) {
             QVERIFY2(paired, qPrintable(QStringLiteral("two cards reading %1 were no pair").arg(number)));
         }

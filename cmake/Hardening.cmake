@@ -1,0 +1,63 @@
+# Hardening of the optimised builds (Release, RelWithDebInfo): position-independent
+# executables, read-only relocations with immediate binding, the stack protector and stack-clash
+# protection, fortified libc calls, checked standard containers, and control-flow protection
+# where the target has it. Include it from the top level before any target is defined.
+include_guard(GLOBAL)
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+# A sanitizer build has instrumentation of its own and is not hardened by default.
+if(LUMEN_SANITIZE)
+    set(lumen_harden_default OFF)
+else()
+    set(lumen_harden_default ON)
+endif()
+option(LUMEN_HARDEN "Harden the Release and RelWithDebInfo builds" ${lumen_harden_default})
+
+set(LUMEN_HARDENED_CONFIGS Release RelWithDebInfo)
+if(NOT LUMEN_HARDEN)
+    message(STATUS "Hardening: off")
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR WIN32 OR APPLE)
+    message(STATUS "Hardening: only for ELF programs built with GCC or Clang")
+    set(LUMEN_HARDEN OFF)
+    return()
+endif()
+if(NOT CMAKE_CONFIGURATION_TYPES AND NOT CMAKE_BUILD_TYPE IN_LIST LUMEN_HARDENED_CONFIGS)
+    message(STATUS "Hardening: not for a ${CMAKE_BUILD_TYPE} build")
+    return()
+endif()
+
+check_pie_supported(OUTPUT_VARIABLE lumen_pie_message LANGUAGES CXX)
+if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+    message(FATAL_ERROR "Hardening: the linker cannot make position-independent executables:\n"
+        "${lumen_pie_message}")
+endif()
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+set(lumen_hardened "$<CONFIG:Release,RelWithDebInfo>")
+set(lumen_hardening_flags -fstack-protector-strong)
+foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "LUMEN_HAS${flag}" has_flag)
+    check_cxx_compiler_flag(${flag} ${has_flag})
+    if(${has_flag})
+        list(APPEND lumen_hardening_flags ${flag})
+    endif()
+endforeach()
+# _FORTIFY_SOURCE needs optimisation, which both configurations have; a level that the
+# compiler or the environment set already is replaced, not redefined.
+list(APPEND lumen_hardening_flags -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -D_GLIBCXX_ASSERTIONS)
+foreach(flag IN LISTS lumen_hardening_flags)
+    add_compile_options("$<${lumen_hardened}:${flag}>")
+endforeach()
+
+check_linker_flag(CXX "LINKER:-z,relro,-z,now" LUMEN_HAS_RELRO_NOW)
+if(NOT LUMEN_HAS_RELRO_NOW)
+    message(FATAL_ERROR "Hardening: the linker does not take -z relro -z now")
+endif()
+add_link_options("$<${lumen_hardened}:LINKER:-z,relro,-z,now>")
+
+string(REPLACE ";" " " lumen_hardening_text "${lumen_hardening_flags}")
+message(STATUS "Hardening: PIE, -z relro -z now, ${lumen_hardening_text}")
