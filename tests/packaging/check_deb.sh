@@ -21,17 +21,8 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-die() {
-    echo "error: $*" >&2
-    exit 1
-}
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 
 need() {
     command -v "$1" >/dev/null 2>&1 || die "$1 not found; install the Debian package $2"

@@ -25,15 +25,8 @@ icons_dir="$(dirname "$rc_file")/../icons"
 ico_file="$icons_dir/lumen-memory-game.ico"
 scratch="$2/resources-check"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 # --- Tools ------------------------------------------------------------------
 
