@@ -181,24 +181,27 @@ void QtRuntime::setBackColor(Control control, Colour colour) {
     target->setAutoFillBackground(true);
 }
 
-void QtRuntime::setLeft(Control control, Twips left) {
+void QtRuntime::setGeometryPart(Control control, Twips twips, void (QRect::*part)(int)) {
     QWidget* target = widget(control);
-    target->move(twipsToPixels(left), target->y());
+    QRect geometry = target->geometry();
+    (geometry.*part)(twipsToPixels(twips));
+    target->setGeometry(geometry);
+}
+
+void QtRuntime::setLeft(Control control, Twips left) {
+    setGeometryPart(control, left, &QRect::moveLeft);
 }
 
 void QtRuntime::setTop(Control control, Twips top) {
-    QWidget* target = widget(control);
-    target->move(target->x(), twipsToPixels(top));
+    setGeometryPart(control, top, &QRect::moveTop);
 }
 
 void QtRuntime::setWidth(Control control, Twips width) {
-    QWidget* target = widget(control);
-    target->resize(twipsToPixels(width), target->height());
+    setGeometryPart(control, width, &QRect::setWidth);
 }
 
 void QtRuntime::setHeight(Control control, Twips height) {
-    QWidget* target = widget(control);
-    target->resize(target->width(), twipsToPixels(height));
+    setGeometryPart(control, height, &QRect::setHeight);
 }
 
 // --- timer -----------------------------------------------------------------------------------

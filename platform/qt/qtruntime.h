@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <array>
@@ -73,6 +74,8 @@ signals:
 
 private:
     QWidget* widget(Control control) const;
+    // Sets one edge or extent of a control's geometry, keeping the others.
+    void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void scheduleTick(int delayMs);
     void tick();
 
