@@ -11,7 +11,6 @@ namespace window::design {
 using platform::Colour;
 using platform::Twips;
 
-inline constexpr std::string_view kMakerAddress = "www.LumenGames.example.org";
 inline constexpr std::string_view kTitle =
     "Lumen Memory Game - Game created by www.LumenGames.example.org ";
 inline constexpr std::string_view kApplicationName = "Lumen Memory Game";

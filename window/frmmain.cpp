@@ -37,12 +37,6 @@ QRect rectOf(const design::Box& box) {
                  twipsToPixels(box.height));
 }
 
-void setColour(QWidget* widget, QPalette::ColorRole role, platform::Colour colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, platform::qt::toQColor(colour, palette));
-    widget->setPalette(palette);
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box, const design::Font& font,
                   Qt::Alignment alignment, platform::Colour textColour) {
     auto* label = new QLabel(parent);
@@ -52,8 +46,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box, con
     label->setAlignment(alignment | Qt::AlignTop);
     label->setWordWrap(true);
     label->setAutoFillBackground(true);
-    setColour(label, QPalette::Window, design::kInactiveTitleText);
-    setColour(label, QPalette::WindowText, textColour);
+    platform::qt::setPaletteColour(label, QPalette::Window, design::kInactiveTitleText);
+    platform::qt::setPaletteColour(label, QPalette::WindowText, textColour);
     return label;
 }
 
@@ -84,7 +78,7 @@ void frmmain::buildControls() {
     clientArea_->setFixedSize(twipsToPixels(design::kClientWidth),
                               twipsToPixels(design::kClientHeight));
     clientArea_->setAutoFillBackground(true);
-    setColour(clientArea_, QPalette::Window, design::kInactiveTitleText);
+    platform::qt::setPaletteColour(clientArea_, QPalette::Window, design::kInactiveTitleText);
     setCentralWidget(clientArea_);
 
     // Children in their order of creation; Timer1 lives in the runtime services.
@@ -92,7 +86,7 @@ void frmmain::buildControls() {
     pictureofwin_->setObjectName(QStringLiteral("pictureofwin"));
     pictureofwin_->setAccessibleName(QStringLiteral("Board"));
     pictureofwin_->setGeometry(rectOf(design::kPicture));
-    setColour(pictureofwin_, QPalette::Window, design::kBoardColour);
+    platform::qt::setPaletteColour(pictureofwin_, QPalette::Window, design::kBoardColour);
 
     cmdnumber0_ = new platform::qt::CardButton(pictureofwin_->interior());
     cmdnumber0_->setObjectName(QStringLiteral("cmdnumber(0)"));

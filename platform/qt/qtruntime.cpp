@@ -42,6 +42,12 @@ QColor toQColor(Colour colour, const QPalette& palette) {
                   static_cast<int>((word >> 16) & 0xFFU));
 }
 
+void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, toQColor(colour, palette));
+    widget->setPalette(palette);
+}
+
 QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     : QObject(parent), controls_(controls) {
     cards_[0] = controls.cardTemplate;
@@ -55,10 +61,15 @@ QtRuntime::~QtRuntime() = default;
 
 // --- cards -----------------------------------------------------------------------------------
 
-Control QtRuntime::card(std::int16_t index) {
+CardButton* QtRuntime::existingCard(std::int16_t index) const {
     if (!cardExists(index)) {
         throw Fault("Card " + std::to_string(index) + " does not exist");
     }
+    return cards_[static_cast<std::size_t>(index)];
+}
+
+Control QtRuntime::card(std::int16_t index) {
+    existingCard(index);
     return Control{ControlKind::Card, index};
 }
 
@@ -97,10 +108,7 @@ void QtRuntime::destroyCard(std::int16_t index) {
     if (index == 0) {
         throw Fault("The card template cannot be destroyed");
     }
-    CardButton* doomed = cardWidget(index);
-    if (doomed == nullptr) {
-        throw Fault("Card " + std::to_string(index) + " does not exist");
-    }
+    CardButton* doomed = existingCard(index);
     cards_[static_cast<std::size_t>(index)] = nullptr;
     doomed->disconnect(this);
     doomed->hide();
@@ -128,11 +136,7 @@ QWidget* QtRuntime::widget(Control control) const {
     case ControlKind::Card:
         break;
     }
-    CardButton* found = cardWidget(control.index);
-    if (found == nullptr || control.index == 0) {
-        throw Fault("Card " + std::to_string(control.index) + " does not exist");
-    }
-    return found;
+    return existingCard(control.index);
 }
 
 void QtRuntime::setVisible(Control control, Boolean visible) {
@@ -170,14 +174,11 @@ std::string QtRuntime::caption(Control control) {
 
 void QtRuntime::setBackColor(Control control, Colour colour) {
     QWidget* target = control.kind == ControlKind::Window ? controls_.clientArea : widget(control);
-    const QColor resolved = toQColor(colour, target->palette());
     if (auto* button = qobject_cast<CardButton*>(target)) {
-        button->setBackColour(resolved);
+        button->setBackColour(toQColor(colour, button->palette()));
         return;
     }
-    QPalette palette = target->palette();
-    palette.setColor(QPalette::Window, resolved);
-    target->setPalette(palette);
+    setPaletteColour(target, QPalette::Window, colour);
     target->setAutoFillBackground(true);
 }
 

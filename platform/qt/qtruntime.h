@@ -4,6 +4,7 @@
 #include "platform/runtime.h"
 
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -32,6 +33,8 @@ struct Controls {
 
 // Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
 QColor toQColor(Colour colour, const QPalette& palette);
+// Gives a widget's palette the colour `colour` in `role`.
+void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour);
 
 class QtRuntime : public QObject, public Runtime {
     Q_OBJECT
@@ -74,6 +77,8 @@ signals:
 
 private:
     QWidget* widget(Control control) const;
+    // Card `index` (1..36), or a fault when it does not exist.
+    CardButton* existingCard(std::int16_t index) const;
     // Sets one edge or extent of a control's geometry, keeping the others.
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void scheduleTick(int delayMs);
