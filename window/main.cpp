@@ -3,6 +3,7 @@
 #include "window/frmmain.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
@@ -10,12 +11,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
-    // The sizes that a title bar or a task switcher asks of the window; larger ones come from
-    // the theme icon of the desktop entry. Each size added is decoded at once and sent to the
-    // window system before the first frame, and the two largest were a tenth of the start-up.
+    // Every size that the program carries (window/CMakeLists.txt chooses them).
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/lumen-memory-game.png").arg(size));
+    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext()) {
+        icon.addFile(sizes.next());
     }
     QApplication::setWindowIcon(icon);
 
