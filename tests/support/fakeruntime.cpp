@@ -77,10 +77,9 @@ void FakeRuntime::advance(std::int32_t milliseconds) {
 
 Control FakeRuntime::card(std::int16_t index) {
     enter("card");
-    if (!cards.contains(index)) {
-        throw platform::Fault("Card " + std::to_string(index) + " does not exist");
-    }
-    return Control{ControlKind::Card, index};
+    const Control control{ControlKind::Card, index};
+    state(control); // faults when the card does not exist
+    return control;
 }
 
 bool FakeRuntime::cardExists(std::int16_t index) const {
@@ -100,9 +99,8 @@ void FakeRuntime::createCard(std::int16_t index) {
 
 void FakeRuntime::destroyCard(std::int16_t index) {
     enter("destroyCard");
-    if (cards.erase(index) == 0) {
-        throw platform::Fault("Card " + std::to_string(index) + " does not exist");
-    }
+    state(Control{ControlKind::Card, index}); // faults when the card does not exist
+    cards.erase(index);
     log.push_back("destroy " + std::to_string(index));
 }
 
