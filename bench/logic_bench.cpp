@@ -84,6 +84,7 @@ public:
         clock_.millisecond = (clock_.millisecond + 1000) % (platform::kSecondsPerDay * 1000);
         return clock_;
     }
+    std::int64_t steadyMilliseconds() override { return steady_ += 1000; }
 
     Boolean timerEnabled = kFalse;
 
@@ -120,6 +121,7 @@ private:
     std::array<Card, 37> cards_{};
     std::array<Other, 5> others_{};
     std::mt19937 generator_{20240601U};
+    std::int64_t steady_ = 0;
     platform::DateTime clock_{19'000, 12 * 3600 * 1000};
 };
 

@@ -76,7 +76,10 @@ public:
     virtual void setHeight(Control control, Twips height) = 0;
 
     // --- window-wide services ------------------------------------------------------------
-    // While enabled, `Timer1` raises a tick at least as often as the shown seconds can change.
+    // While enabled, `Timer1` raises a tick at least as often as the shown seconds can change:
+    // once one Interval after it is enabled, then just after each whole second of the time of
+    // day as it stood when the timer was enabled, counted on the steady clock
+    // (platform/secondticks.h).
     virtual void setTimerEnabled(Boolean enabled) = 0;
     // Closes the window and with it the program.
     virtual void unloadWindow() = 0;
@@ -94,6 +97,10 @@ public:
 
     // --- time ------------------------------------------------------------------------------
     virtual DateTime now() = 0;
+    // Milliseconds of a steady clock: it runs forward at the rate of real time whatever is
+    // done to the time of day (midnight, the clock set back or forward). Its origin is
+    // arbitrary; only differences mean anything.
+    virtual std::int64_t steadyMilliseconds() = 0;
     // The current time of day, with no date part.
     DateTime timeOfDay();
     // Only the pattern "hh:mm:ss" is known: two-digit hours 00-23, minutes and seconds.

@@ -13,8 +13,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <exception>
-
 namespace window {
 
 namespace {
@@ -67,6 +65,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
         this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_, lblsecond_,
         design::kTimerIntervalMs});
     game_ = std::make_unique<game::Game>(*runtime_);
+    events_ = std::make_unique<EventWiring>(*game_, *runtime_);
     wireEvents();
 }
 
@@ -120,37 +119,27 @@ void frmmain::buildMenu() {
 }
 
 void frmmain::wireEvents() {
-    game::Game* logic = game_.get();
-    connect(twin20_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->twin20_Click(); }); });
-    connect(twin36_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->twin36_Click(); }); });
-    connect(exit1_, &QAction::triggered, this, [this, logic] { dispatch([logic] { logic->exit1_Click(); }); });
+    connect(twin20_, &QAction::triggered, this, [this] { dispatch(Event::Twin20); });
+    connect(twin36_, &QAction::triggered, this, [this] { dispatch(Event::Twin36); });
+    connect(exit1_, &QAction::triggered, this, [this] { dispatch(Event::Exit); });
     connect(runtime_.get(), &platform::qt::QtRuntime::cardClicked, this,
-            [this, logic](std::int16_t index) { dispatch([logic, index] { logic->cmdnumber_Click(index); }); });
+            [this](std::int16_t index) { dispatch(Event::CardClick, index); });
     connect(runtime_.get(), &platform::qt::QtRuntime::timerTicked, this,
-            [this, logic] { dispatch([logic] { logic->Timer1_Timer(); }); });
+            [this] { dispatch(Event::Timer); });
 }
 
-template <typename Handler> void frmmain::dispatch(Handler&& handler) {
-    if (exitCode_ != 0) {
+void frmmain::dispatch(Event event, std::int16_t index) {
+    if (events_->ended()) {
         return;
     }
-    try {
-        handler();
-    } catch (const std::exception& fault) {
-        exitCode_ = 1;
-        runtime_->setTimerEnabled(platform::kFalse);
-        try {
-            runtime_->messageBox(fault.what());
-        } catch (const std::exception&) {
-            // Nothing more can be shown; the program ends all the same.
-        }
-        QCoreApplication::exit(exitCode_);
+    if (!events_->raise(event, index)) {
+        QCoreApplication::exit(events_->exitCode());
     }
 }
 
 bool frmmain::load() {
-    dispatch([this] { game_->Form_Load(); });
-    return exitCode_ == 0;
+    dispatch(Event::Load);
+    return !events_->ended();
 }
 
 void frmmain::showEvent(QShowEvent* event) {

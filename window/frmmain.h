@@ -3,6 +3,7 @@
 
 #include "game/game.h"
 #include "platform/qt/qtruntime.h"
+#include "window/events.h"
 
 #include <QMainWindow>
 
@@ -29,7 +30,7 @@ public:
     // Raises the Load event. False when the load handler faulted; the program then ends.
     bool load();
     // 0, or 1 once a fault outside a trap has ended the program.
-    int exitCode() const { return exitCode_; }
+    int exitCode() const { return events_->exitCode(); }
 
     game::Game& game() { return *game_; }
     platform::qt::QtRuntime& runtime() { return *runtime_; }
@@ -42,8 +43,8 @@ private:
     void buildControls();
     void buildMenu();
     void wireEvents();
-    // Runs a handler that has no fault trap of its own: a fault is shown, then ends the program.
-    template <typename Handler> void dispatch(Handler&& handler);
+    // Runs the handler of an event; a fault outside its traps ends the event loop.
+    void dispatch(Event event, std::int16_t index = 0);
     // Moves the window, with the frame that the window manager gives it, to the middle of its
     // screen.
     void centre();
@@ -61,8 +62,8 @@ private:
 
     std::unique_ptr<platform::qt::QtRuntime> runtime_;
     std::unique_ptr<game::Game> game_;
+    std::unique_ptr<EventWiring> events_;
     bool centred_ = false;
-    int exitCode_ = 0;
 };
 
 } // namespace window

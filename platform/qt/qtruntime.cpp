@@ -49,7 +49,7 @@ void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour) 
 }
 
 QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
-    : QObject(parent), controls_(controls) {
+    : QObject(parent), controls_(controls), ticks_(controls.timerIntervalMs) {
     cards_[0] = controls.cardTemplate;
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -210,17 +210,10 @@ void QtRuntime::setHeight(Control control, Twips height) {
 void QtRuntime::setTimerEnabled(Boolean enabled) {
     timerEnabled_ = enabled != kFalse;
     if (timerEnabled_) {
-        scheduleTick(controls_.timerIntervalMs);
+        timer_.start(ticks_.start(steadyMilliseconds(), QTime::currentTime().msec()));
     } else {
         timer_.stop();
     }
-}
-
-// The clock shows whole seconds of the time of day, so a tick between two second boundaries
-// would change nothing on screen. The first tick comes after one Interval; later ones just
-// after each boundary, and never sooner than one Interval apart.
-void QtRuntime::scheduleTick(int delayMs) {
-    timer_.start(std::max(delayMs, controls_.timerIntervalMs));
 }
 
 void QtRuntime::tick() {
@@ -229,8 +222,7 @@ void QtRuntime::tick() {
     }
     emit timerTicked();
     if (timerEnabled_ && !timer_.isActive()) {
-        const int intoSecond = QTime::currentTime().msec();
-        scheduleTick(1000 - intoSecond + 1);
+        timer_.start(ticks_.next(steadyMilliseconds()));
     }
 }
 
@@ -282,6 +274,11 @@ DateTime QtRuntime::now() {
     static const QDate epoch(1970, 1, 1);
     return DateTime{static_cast<std::int32_t>(epoch.daysTo(current.date())),
                     current.time().msecsSinceStartOfDay()};
+}
+
+std::int64_t QtRuntime::steadyMilliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
 } // namespace platform::qt

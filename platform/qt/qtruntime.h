@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/runtime.h"
+#include "platform/secondticks.h"
 
 #include <QObject>
 #include <QPalette>
@@ -66,6 +67,7 @@ public:
     float nextRandom() override;
     void reseed() override;
     DateTime now() override;
+    std::int64_t steadyMilliseconds() override;
 
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
@@ -81,7 +83,6 @@ private:
     CardButton* existingCard(std::int16_t index) const;
     // Sets one edge or extent of a control's geometry, keeping the others.
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
-    void scheduleTick(int delayMs);
     void tick();
 
     Controls controls_;
@@ -89,6 +90,7 @@ private:
     CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;
     bool timerEnabled_ = false;
+    SecondTicks ticks_;
     std::mt19937 generator_;
 };
 

@@ -73,6 +73,7 @@ void FakeRuntime::advance(std::int32_t milliseconds) {
     const std::int64_t total = static_cast<std::int64_t>(clock.millisecond) + milliseconds;
     clock.day += static_cast<std::int32_t>(total / day);
     clock.millisecond = static_cast<std::int32_t>(total % day);
+    steady += milliseconds;
 }
 
 Control FakeRuntime::card(std::int16_t index) {
@@ -206,6 +207,11 @@ void FakeRuntime::reseed() {
 platform::DateTime FakeRuntime::now() {
     enter("now");
     return clock;
+}
+
+std::int64_t FakeRuntime::steadyMilliseconds() {
+    enter("steadyMilliseconds");
+    return steady;
 }
 
 std::string FakeRuntime::formatTime(platform::DateTime time, std::string_view pattern) {

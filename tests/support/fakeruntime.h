@@ -46,7 +46,11 @@ public:
 
     // --- what it answers -------------------------------------------------------------------
     platform::DateTime clock{19'000, 12 * 3600 * 1000};
+    // The steady clock: `advance` moves it with the time of day; setting the time does not.
+    std::int64_t steady = 1'000'000;
+    // Sets the time of day alone, as a user or a time-sync step changes the computer's clock.
     void setTimeOfDay(int hours, int minutes, int seconds, int milliseconds = 0);
+    // Lets real time pass: the time of day and the steady clock move on together.
     void advance(std::int32_t milliseconds);
     // Values handed out by nextRandom before it falls back to its own generator.
     std::deque<float> randoms;
@@ -77,6 +81,7 @@ public:
     float nextRandom() override;
     void reseed() override;
     platform::DateTime now() override;
+    std::int64_t steadyMilliseconds() override;
     std::string formatTime(platform::DateTime time, std::string_view pattern) override;
     platform::DateTime textToTime(std::string_view text) override;
     std::string timeToText(platform::DateTime time) override;
