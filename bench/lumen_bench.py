@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Measures Lumen Memory Game against a minimal Qt Widgets window on a private X server.
+"""Measures Lumen Memory Game against a minimal window of the same toolkit on a private X server.
 
-Started by bench/run, which builds the programs first; see bench/README.md for the figures,
-the method behind each and the targets. Every process started here (X server, window
-manager, the programs measured) is ended again by its own id, on success and on failure.
+The Linux program is measured against a bare Qt Widgets window; with --wine, the Windows
+program is measured against a bare Win32 window, both under the same Wine. Started by bench/run,
+which builds the programs first; see bench/README.md for the figures, the method behind each
+and the targets. Every process started here (X server, window manager, Wine's server, the
+programs measured) is ended again by its own id, on success and on failure.
 """
 
 import argparse
@@ -578,18 +580,21 @@ def build_rows(r):
     su_g, su_r = r["game"]["startup_ms"], r["reference"]["startup_ms"]
     row("Start-up to settled first frame", "ms", su_g, su_r, "≤ 1.10 × reference",
         median(su_g) <= 1.10 * median(su_r))
-    ir_g, ir_r = r["game"]["startup_ir"], r["reference"]["startup_ir"]
-    row("Start-up instructions to settled window (callgrind)", "Ir", ir_g, ir_r,
-        "≤ 1.10 × reference", ir_g[0] <= 1.10 * ir_r[0], digits=0)
+    if "startup_ir" in r["game"]:
+        ir_g, ir_r = r["game"]["startup_ir"], r["reference"]["startup_ir"]
+        row("Start-up instructions to settled window (callgrind)", "Ir", ir_g, ir_r,
+            "≤ 1.10 × reference", ir_g[0] <= 1.10 * ir_r[0], digits=0)
+    # A Win32 program carries no toolkit of its own: it may use 1 MiB more than a bare window.
+    allowance = 1.0 if r.get("wine") else 3.0
     rss_g = [v / MIB for v in r["game"]["rss_start"]]
     rss_r = [v / MIB for v in r["reference"]["rss_start"]]
-    row("RSS after start-up", "MiB", rss_g, rss_r, "≤ reference + 3 MiB",
-        median(rss_g) <= median(rss_r) + 3.0, digits=2)
+    row("RSS after start-up", "MiB", rss_g, rss_r, f"≤ reference + {allowance:g} MiB",
+        median(rss_g) <= median(rss_r) + allowance, digits=2)
     deals = r["deals"]
     g_samples, r_samples = deals["game"]["samples"], deals["reference"]["samples"]
     g_end, r_end = [g_samples[-1][1] / MIB], [r_samples[-1][1] / MIB]
     row(f"RSS after {deals['count']:,} deals (reference: menu commands)", "MiB", g_end, r_end,
-        "≤ reference + 3 MiB", g_end[0] <= r_end[0] + 3.0, digits=2)
+        f"≤ reference + {allowance:g} MiB", g_end[0] <= r_end[0] + allowance, digits=2)
     g_growth, r_growth = [deals["game"]["growth"] / MIB], [deals["reference"]["growth"] / MIB]
     row(f"RSS growth, deal {deals['checkpoint']:,} to {deals['count']:,}", "MiB", g_growth,
         r_growth, f"flat: ≤ reference + {deals['noise_mib']} MiB",
@@ -612,6 +617,9 @@ def build_rows(r):
     pause = r["game"]["pause_ms"]
     row("Judgement pause: second click to cards face down", "ms", pause, None, "300–310 ms",
         bool(pause) and 300.0 <= min(pause) and median(pause) <= 310.0)
+    if "sizes" in r:
+        row("Program file size", "KiB", [r["sizes"]["game"] / 1024],
+            [r["sizes"]["reference"] / 1024], "reported", None, digits=0)
     for part, label in (("deal-20", "Instructions: deal 20 (game logic)"),
                         ("deal-36", "Instructions: deal 36 (game logic)"),
                         ("game-36", "Instructions: full scripted game, 36 cards (game logic)")):
@@ -684,7 +692,9 @@ def plot(results, path):
     right.set_title("Menu and card clicks to the screen")
     right.set_ylim(bottom=0)
     right.grid(axis="y", alpha=0.3)
-    fig.suptitle(f"Lumen Memory Game vs. reference window ({results['host']})", fontsize=10)
+    where = "Windows program under Wine" if results.get("wine") else "Linux program"
+    fig.suptitle(f"Lumen Memory Game vs. reference window: {where} ({results['host']})",
+                 fontsize=10)
     fig.tight_layout()
     fig.savefig(path)
     plt.close(fig)
@@ -712,8 +722,13 @@ def run(args, work, children):
     log(f"X server {display_name} with openbox; {args.runs} runs of each program")
 
     programs = {"game": [args.game], "reference": [args.reference]}
+    if args.wine:
+        env = start_wine(children, env, work)
+        programs = {name: ["wine", *argv] for name, argv in programs.items()}
     results = {"host": f"{os.cpu_count()} cores", "runs": args.runs,
-               "idle_seconds": args.idle_seconds}
+               "idle_seconds": args.idle_seconds, "wine": bool(args.wine),
+               "sizes": {name: Path(argv[0]).stat().st_size
+                         for name, argv in (("game", [args.game]), ("reference", [args.reference]))}}
     for name in programs:
         results[name] = {"startup_ms": [], "mapped_ms": [], "rss_start": [], "idle_cpu_pct": [],
                          "idle_cpu_schedstat_pct": [], "idle_damage_per_s": [], "deal36_ms": [], "deal20_ms": [],
@@ -771,10 +786,29 @@ def run(args, work, children):
 
     if args.logic_bench:
         results["instructions"] = callgrind_counts(args.logic_bench, work, args.callgrind_runs)
-    for name, argv in programs.items():
-        results[name]["startup_ir"] = [startup_instructions(screen, children, argv, env, name, work)]
-        log(f"start-up of {name} under callgrind: {results[name]['startup_ir'][0]:,} instructions")
+    if not args.wine:
+        # Under Wine callgrind would count Wine's loader and libraries, not the program.
+        for name, argv in programs.items():
+            results[name]["startup_ir"] = [startup_instructions(screen, children, argv, env, name,
+                                                                work)]
+            log(f"start-up of {name} under callgrind: {results[name]['startup_ir'][0]:,} "
+                "instructions")
     return results
+
+
+def start_wine(children, env, work):
+    """A Wine prefix of this run's own, and its server kept running between the programs, so
+    that no start-up pays for starting Wine's server and its services."""
+    env = dict(env, WINEPREFIX=str(work / "wine"), WINEARCH="win64", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    log("making a Wine prefix (wineboot)")
+    done = subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=180)
+    if done.returncode != 0:
+        raise BenchError(f"wineboot failed: {done.stderr.decode(errors='replace')[-400:]}")
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    children.start("wineserver", ["wineserver", "-f", "-p"], env)
+    return env
 
 
 def program_rss_text(res):
@@ -786,6 +820,8 @@ def main():
     parser.add_argument("--game", help="the game's executable")
     parser.add_argument("--reference", help="the reference program")
     parser.add_argument("--logic-bench", help="bench/logic_bench, counted under callgrind")
+    parser.add_argument("--wine", action="store_true",
+                        help="the programs are Windows programs: run both under Wine")
     parser.add_argument("--out", required=True, help="folder for results.json, table.md, logs")
     parser.add_argument("--plot", help="where to write the PNG plot (default: in --out)")
     parser.add_argument("--runs", type=int, default=7,
