@@ -5,7 +5,6 @@
 #include "platform/twips.h"
 #include "platform/win32/wintext.h"
 
-#include <initguid.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -76,7 +75,7 @@ const wchar_t* pictureBoxClass(HINSTANCE instance) {
         windowClass.hInstance = instance;
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = kPictureBoxClass;
-        if (RegisterClassExW(&windowClass) == 0) {
+        if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
             throw Fault("The picture box class cannot be registered");
         }
     }

@@ -71,7 +71,7 @@ frmmain::frmmain(HINSTANCE instance) {
                                                         GetSystemMetrics(SM_CXSMICON),
                                                         GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&windowClass) == 0) {
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         throw platform::Fault("The window class cannot be registered");
     }
     const std::wstring title = widen(design::kTitle);
