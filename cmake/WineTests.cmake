@@ -1,0 +1,45 @@
+# Runs the test programs of a Windows cross build under Wine: CTest starts each one through a
+# wrapper that points Wine at one prefix of this build, made once per test run by a fixture.
+include_guard(GLOBAL)
+
+find_program(LUMEN_WINE wine REQUIRED)
+find_program(LUMEN_WINEBOOT wineboot REQUIRED)
+find_program(LUMEN_WINESERVER wineserver REQUIRED)
+
+set(LUMEN_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+set(LUMEN_WINE_ENVIRONMENT
+    "WINEPREFIX=${LUMEN_WINEPREFIX}"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(LUMEN_WINE_STATE ${PROJECT_BINARY_DIR}/wine-session)
+set(LUMEN_WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
+string(REPLACE ";" "\" \"" lumen_wine_exports "${LUMEN_WINE_ENVIRONMENT}")
+file(CONFIGURE OUTPUT ${LUMEN_WINE_RUN} @ONLY CONTENT [[#!/bin/sh
+# Runs one Windows program of this build under Wine, in the build's own prefix and on the
+# X server of the test session.
+export "@lumen_wine_exports@"
+if [ -f "@LUMEN_WINE_STATE@/display" ]; then
+    DISPLAY="$(cat "@LUMEN_WINE_STATE@/display")"
+    export DISPLAY
+fi
+exec "@LUMEN_WINE@" "$@"
+]])
+file(CHMOD ${LUMEN_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMEN_WINE_RUN})
+
+# The session of the run: a private X server with a window manager and a fresh prefix, made
+# once before the first Windows test and ended after the last.
+set(lumen_session ${PROJECT_SOURCE_DIR}/tests/win32/session.sh)
+add_test(NAME wine_session_start
+    COMMAND bash ${lumen_session} start ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+add_test(NAME wine_session_stop
+    COMMAND bash ${lumen_session} stop ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+# A GoogleTest program run whole under Wine: starting Wine once per case would cost seconds.
+function(lumen_wine_gtest target)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS win32)
+endfunction()

@@ -1,0 +1,588 @@
+// Win32 implementation of the runtime services.
+#include "platform/win32/win32runtime.h"
+
+#include "platform/fault.h"
+#include "platform/twips.h"
+#include "platform/win32/wintext.h"
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
+// The highest system colour index that GetSysColor knows (COLOR_MENUBAR).
+constexpr std::uint32_t kLastSystemColour = 30;
+// Destroys a card whose click was still being handled when the game destroyed it.
+constexpr UINT kDestroyLater = WM_APP + 1;
+
+const wchar_t kPictureBoxClass[] = L"LumenPictureBox";
+const wchar_t kFaceDownName[] = L"Face-down card";
+
+std::string cardText(std::int16_t index) {
+    return "Card " + std::to_string(index);
+}
+
+RECT clientRect(HWND hwnd) {
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    return area;
+}
+
+LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* runtime = reinterpret_cast<Win32Runtime*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (runtime != nullptr) {
+        switch (message) {
+        case WM_ERASEBKGND:
+            if (runtime->eraseBackground(hwnd, reinterpret_cast<HDC>(wParam))) {
+                return 1;
+            }
+            break;
+        case WM_DRAWITEM:
+            runtime->drawCard(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                runtime->cardCommand(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case kDestroyLater:
+            DestroyWindow(reinterpret_cast<HWND>(lParam));
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+const wchar_t* pictureBoxClass(HINSTANCE instance) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, kPictureBoxClass, &existing) == 0) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = pictureBoxProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = kPictureBoxClass;
+        if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            throw Fault("The picture box class cannot be registered");
+        }
+    }
+    return kPictureBoxClass;
+}
+
+COLORREF toColorRef(Colour colour) {
+    const auto word = static_cast<std::uint32_t>(colour);
+    if ((word & kSystemColourFlag) != 0) {
+        const std::uint32_t index = word & ~kSystemColourFlag;
+        if (index > kLastSystemColour) {
+            throw Fault("Unknown system colour " + std::to_string(index));
+        }
+        return GetSysColor(static_cast<int>(index));
+    }
+    if ((word & 0xFF00'0000U) != 0) {
+        throw Fault("Invalid colour word " + std::to_string(word));
+    }
+    return static_cast<COLORREF>(word);
+}
+
+int twipsToPixels(double twips, int dpi) {
+    return static_cast<int>(std::lround(twips / platform::kTwipsPerPixel * dpi / 96.0));
+}
+
+Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
+    : controls_(controls), dpi_(dpi), ticks_(controls.timerIntervalMs) {
+    entries_[controls_.window].look.back = controls_.windowBack;
+    for (const Placed* placed : {&controls_.picture, &controls_.cardTemplate,
+                                 &controls_.completeLabel, &controls_.secondsLabel}) {
+        entries_[placed->hwnd].look = placed->look;
+        place(placed->hwnd);
+        applyFont(placed->hwnd);
+    }
+    cards_[0] = controls_.cardTemplate.hwnd;
+    SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Screen readers: the names of the cards. Without the service the cards keep their
+    // captions as their names.
+    void* services = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IAccPropServices, &services))) {
+        accessibility_ = static_cast<IAccPropServices*>(services);
+    }
+}
+
+Win32Runtime::~Win32Runtime() {
+    if (IsWindow(controls_.picture.hwnd) != 0) {
+        SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, 0);
+    }
+    if (IsWindow(controls_.window) != 0) {
+        KillTimer(controls_.window, kTimerId);
+    }
+    for (auto& [hwnd, entry] : entries_) {
+        if (entry.brush != nullptr) {
+            DeleteObject(entry.brush);
+        }
+    }
+    for (auto& [spec, font] : fonts_) {
+        DeleteObject(font);
+    }
+    if (accessibility_ != nullptr) {
+        accessibility_->Release();
+    }
+}
+
+// --- cards -----------------------------------------------------------------------------------
+
+HWND Win32Runtime::existingCard(std::int16_t index) const {
+    if (!cardExists(index)) {
+        throw Fault(cardText(index) + " does not exist");
+    }
+    return cards_[static_cast<std::size_t>(index)];
+}
+
+Control Win32Runtime::card(std::int16_t index) {
+    existingCard(index);
+    return Control{ControlKind::Card, index};
+}
+
+bool Win32Runtime::cardExists(std::int16_t index) const {
+    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)] != nullptr;
+}
+
+HWND Win32Runtime::cardWindow(std::int16_t index) const {
+    return index >= 0 && index <= 36 ? cards_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void Win32Runtime::createCard(std::int16_t index) {
+    if (index < 1 || index > 36) {
+        throw Fault(cardText(index) + " is outside the card array 1 to 36");
+    }
+    if (cardExists(index)) {
+        throw Fault(cardText(index) + " already exists");
+    }
+    const HWND model = controls_.cardTemplate.hwnd;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) &
+                        ~static_cast<DWORD>(WS_VISIBLE);
+    const std::wstring caption = windowText(model);
+    HWND created = CreateWindowExW(
+        0, L"BUTTON", caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE)), nullptr);
+    if (created == nullptr) {
+        throw Fault(cardText(index) + " cannot be created");
+    }
+    entries_[created].look = entries_.at(model).look;
+    cards_[static_cast<std::size_t>(index)] = created;
+    place(created);
+    applyFont(created);
+    nameForScreenReaders(created, caption);
+}
+
+void Win32Runtime::destroyCard(std::int16_t index) {
+    if (index == 0) {
+        throw Fault("The card template cannot be destroyed");
+    }
+    HWND doomed = existingCard(index);
+    cards_[static_cast<std::size_t>(index)] = nullptr;
+    if (const auto found = entries_.find(doomed); found != entries_.end()) {
+        if (found->second.brush != nullptr) {
+            DeleteObject(found->second.brush);
+        }
+        entries_.erase(found);
+    }
+    if (accessibility_ != nullptr) {
+        MSAAPROPID name = PROPID_ACC_NAME;
+        accessibility_->ClearHwndProps(doomed, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                       &name, 1);
+    }
+    if (doomed == clicked_) {
+        // Its click is still being handled inside the button's own message handling: the
+        // window goes once control is back in the message loop.
+        ShowWindow(doomed, SW_HIDE);
+        SetWindowLongPtrW(doomed, GWLP_ID, 0);
+        PostMessageW(controls_.picture.hwnd, kDestroyLater, 0, reinterpret_cast<LPARAM>(doomed));
+    } else {
+        DestroyWindow(doomed);
+    }
+}
+
+void Win32Runtime::nameForScreenReaders(HWND card, const std::wstring& caption) {
+    if (accessibility_ == nullptr) {
+        return;
+    }
+    const std::wstring name = accessibleName(caption);
+    accessibility_->SetHwndPropStr(card, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                   PROPID_ACC_NAME, name.c_str());
+}
+
+std::wstring Win32Runtime::accessibleName(const std::wstring& caption) {
+    return caption.empty() ? std::wstring(kFaceDownName) : caption;
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+HWND Win32Runtime::windowOf(Control control) const {
+    switch (control.kind) {
+    case ControlKind::Window:
+        return controls_.window;
+    case ControlKind::PictureBox:
+        return controls_.picture.hwnd;
+    case ControlKind::CompleteLabel:
+        return controls_.completeLabel.hwnd;
+    case ControlKind::SecondsLabel:
+        return controls_.secondsLabel.hwnd;
+    case ControlKind::Card:
+        break;
+    }
+    return existingCard(control.index);
+}
+
+Win32Runtime::Entry& Win32Runtime::entryOf(HWND hwnd) {
+    const auto found = entries_.find(hwnd);
+    if (found == entries_.end()) {
+        throw Fault("The control is not known to the runtime services");
+    }
+    return found->second;
+}
+
+const Look& Win32Runtime::lookOf(HWND hwnd) const {
+    const auto found = entries_.find(hwnd);
+    if (found == entries_.end()) {
+        throw Fault("The control is not known to the runtime services");
+    }
+    return found->second.look;
+}
+
+void Win32Runtime::setVisible(Control control, Boolean visible) {
+    HWND hwnd = windowOf(control);
+    ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
+}
+
+Boolean Win32Runtime::visible(Control control) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(windowOf(control), GWL_STYLE));
+    return (style & WS_VISIBLE) != 0 ? kTrue : kFalse;
+}
+
+void Win32Runtime::setCaption(Control control, const std::string& caption) {
+    HWND hwnd = windowOf(control);
+    const std::wstring text = widen(caption);
+    if (windowText(hwnd) == text) {
+        return;
+    }
+    if (SetWindowTextW(hwnd, text.c_str()) == 0) {
+        throw Fault("The caption cannot be set");
+    }
+    if (control.kind == ControlKind::Card) {
+        nameForScreenReaders(hwnd, text);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+}
+
+std::string Win32Runtime::caption(Control control) {
+    return narrow(windowText(windowOf(control)));
+}
+
+void Win32Runtime::setBackColor(Control control, Colour colour) {
+    HWND hwnd = windowOf(control);
+    toColorRef(colour); // a colour word that names no colour is a fault here, not when drawn
+    Entry& entry = entryOf(hwnd);
+    if (entry.look.back == colour) {
+        return;
+    }
+    entry.look.back = colour;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Win32Runtime::setGeometryPart(Control control, Twips Look::*part, Twips twips) {
+    HWND hwnd = windowOf(control);
+    if (control.kind == ControlKind::Window) {
+        throw Fault("The window keeps its designed place and size");
+    }
+    entryOf(hwnd).look.*part = twips;
+    place(hwnd);
+}
+
+void Win32Runtime::setLeft(Control control, Twips left) {
+    setGeometryPart(control, &Look::left, left);
+}
+
+void Win32Runtime::setTop(Control control, Twips top) {
+    setGeometryPart(control, &Look::top, top);
+}
+
+void Win32Runtime::setWidth(Control control, Twips width) {
+    setGeometryPart(control, &Look::width, width);
+}
+
+void Win32Runtime::setHeight(Control control, Twips height) {
+    setGeometryPart(control, &Look::height, height);
+}
+
+void Win32Runtime::place(HWND hwnd) {
+    const Look& look = entryOf(hwnd).look;
+    if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
+                     twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
+                     SWP_NOZORDER | SWP_NOACTIVATE) == 0) {
+        throw Fault("The control cannot be moved");
+    }
+}
+
+HFONT Win32Runtime::fontFor(const FontSpec* spec) {
+    if (const auto found = fonts_.find(spec); found != fonts_.end()) {
+        return found->second;
+    }
+    const int height = -static_cast<int>(std::lround(spec->points * dpi_ / 72.0));
+    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                             FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
+    if (font == nullptr) {
+        throw Fault("The font cannot be made");
+    }
+    fonts_.emplace(spec, font);
+    return font;
+}
+
+void Win32Runtime::applyFont(HWND hwnd) {
+    const Look& look = entryOf(hwnd).look;
+    if (look.font != nullptr) {
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(look.font)), TRUE);
+    }
+}
+
+void Win32Runtime::setDpi(int dpi) {
+    if (dpi == dpi_) {
+        return;
+    }
+    dpi_ = dpi;
+    std::vector<HFONT> old;
+    for (auto& [spec, font] : fonts_) {
+        old.push_back(font);
+    }
+    fonts_.clear();
+    for (auto& [hwnd, entry] : entries_) {
+        if (hwnd != controls_.window) {
+            place(hwnd);
+            applyFont(hwnd);
+        }
+    }
+    for (HFONT font : old) {
+        DeleteObject(font);
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+HBRUSH Win32Runtime::brushOf(HWND hwnd) {
+    Entry& entry = entryOf(hwnd);
+    const COLORREF colour = toColorRef(entry.look.back);
+    if (entry.brush == nullptr || entry.brushColour != colour) {
+        if (entry.brush != nullptr) {
+            DeleteObject(entry.brush);
+        }
+        entry.brush = CreateSolidBrush(colour);
+        entry.brushColour = colour;
+    }
+    return entry.brush;
+}
+
+bool Win32Runtime::eraseBackground(HWND hwnd, HDC dc) {
+    if (entries_.find(hwnd) == entries_.end()) {
+        return false;
+    }
+    const RECT area = clientRect(hwnd);
+    FillRect(dc, &area, brushOf(hwnd));
+    return true;
+}
+
+HBRUSH Win32Runtime::labelColours(HWND label, HDC dc) {
+    const Entry& entry = entryOf(label);
+    SetTextColor(dc, toColorRef(entry.look.text));
+    SetBkColor(dc, toColorRef(entry.look.back));
+    SetBkMode(dc, OPAQUE);
+    return brushOf(label);
+}
+
+void Win32Runtime::drawCard(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &area, brushOf(item.hwndItem));
+    DrawEdge(dc, &area, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+
+    RECT textArea = area;
+    InflateRect(&textArea, -2, -2);
+    if (pressed) {
+        OffsetRect(&textArea, 1, 1);
+    }
+    const std::wstring text = windowText(item.hwndItem);
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (previous != nullptr) {
+        SelectObject(dc, previous);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0) {
+        RECT focus = area;
+        InflateRect(&focus, -4, -4);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+// --- events ----------------------------------------------------------------------------------
+
+void Win32Runtime::cardCommand(int id) {
+    const int index = id - kFirstCardId;
+    if (index < 1 || index > 36 || !cardExists(static_cast<std::int16_t>(index))) {
+        return;
+    }
+    clicked_ = cards_[static_cast<std::size_t>(index)];
+    if (cardClick_) {
+        cardClick_(static_cast<std::int16_t>(index));
+    }
+    clicked_ = nullptr;
+}
+
+bool Win32Runtime::handleCardKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    if (message.wParam == VK_RETURN) {
+        HWND focused = GetFocus();
+        for (std::size_t index = 1; index < cards_.size(); ++index) {
+            if (cards_[index] != nullptr && cards_[index] == focused) {
+                SendMessageW(focused, BM_CLICK, 0, 0);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (message.wParam != VK_TAB) {
+        return false;
+    }
+    std::vector<HWND> shown;
+    for (std::size_t index = 1; index < cards_.size(); ++index) {
+        HWND card = cards_[index];
+        if (card != nullptr && IsWindowVisible(card) != 0) {
+            shown.push_back(card);
+        }
+    }
+    if (shown.empty()) {
+        return true;
+    }
+    // Reading order: row by row from the top, each row from the left.
+    std::sort(shown.begin(), shown.end(), [this](HWND first, HWND second) {
+        const Look& a = entries_.at(first).look;
+        const Look& b = entries_.at(second).look;
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const auto current = std::find(shown.begin(), shown.end(), GetFocus());
+    std::size_t next = 0;
+    if (current == shown.end()) {
+        next = backwards ? shown.size() - 1 : 0;
+    } else {
+        const auto at = static_cast<std::size_t>(current - shown.begin());
+        next = backwards ? (at + shown.size() - 1) % shown.size() : (at + 1) % shown.size();
+    }
+    SetFocus(shown[next]);
+    return true;
+}
+
+// --- timer -----------------------------------------------------------------------------------
+
+void Win32Runtime::armTimer(int delayMs) {
+    if (SetTimer(controls_.window, kTimerId, static_cast<UINT>(delayMs), nullptr) == 0) {
+        throw Fault("Timer1 cannot be started");
+    }
+}
+
+void Win32Runtime::setTimerEnabled(Boolean enabled) {
+    timerEnabled_ = enabled != kFalse;
+    if (timerEnabled_) {
+        SYSTEMTIME local{};
+        GetLocalTime(&local);
+        armTimer(ticks_.start(steadyMilliseconds(), local.wMilliseconds));
+    } else {
+        KillTimer(controls_.window, kTimerId);
+    }
+}
+
+void Win32Runtime::timerFired() {
+    // Each tick sets the delay of the next one.
+    KillTimer(controls_.window, kTimerId);
+    if (!timerEnabled_) {
+        return;
+    }
+    if (timerTick_) {
+        timerTick_();
+    }
+    if (timerEnabled_ && IsWindow(controls_.window) != 0) {
+        armTimer(ticks_.next(steadyMilliseconds()));
+    }
+}
+
+// --- window-wide services ----------------------------------------------------------------------
+
+void Win32Runtime::unloadWindow() {
+    timerEnabled_ = false;
+    KillTimer(controls_.window, kTimerId);
+    if (DestroyWindow(controls_.window) == 0) {
+        throw Fault("The window cannot be closed");
+    }
+}
+
+void Win32Runtime::messageBox(const std::string& text) {
+    const std::wstring wide = widen(text);
+    if (MessageBoxW(controls_.window, wide.c_str(), controls_.boxCaption.c_str(), MB_OK) == 0) {
+        throw Fault("The message box cannot be shown");
+    }
+}
+
+void Win32Runtime::sleep(std::int32_t milliseconds) {
+    // Paint what has changed before the thread blocks, so that the player sees it throughout;
+    // input made meanwhile stays in the queue and is handled afterwards, in order.
+    RedrawWindow(controls_.window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    GdiFlush();
+    Sleep(static_cast<DWORD>(std::max(milliseconds, 0)));
+}
+
+// --- random numbers and time -------------------------------------------------------------------
+
+float Win32Runtime::nextRandom() {
+    return random_.next();
+}
+
+void Win32Runtime::reseed() {
+    random_.reseed();
+}
+
+DateTime Win32Runtime::now() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    using namespace std::chrono;
+    const sys_days date{year{local.wYear} / month{local.wMonth} / day{local.wDay}};
+    const std::int32_t millisecond =
+        ((local.wHour * 60 + local.wMinute) * 60 + local.wSecond) * 1000 + local.wMilliseconds;
+    return DateTime{static_cast<std::int32_t>(date.time_since_epoch().count()), millisecond};
+}
+
+std::int64_t Win32Runtime::steadyMilliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+} // namespace platform::win32

@@ -1,0 +1,158 @@
+// The runtime services on the Win32 API: the controls of one window, its timer and dialogs.
+#pragma once
+
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "platform/secondticks.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+struct IAccPropServices;
+
+namespace platform::win32 {
+
+// A font as the design names it; its pixel height follows the screen's DPI.
+struct FontSpec {
+    std::wstring face;
+    double points = 0;
+    bool bold = false;
+};
+
+// What the services keep of a control: its place in twips and its colours as colour words,
+// resolved whenever the control is drawn.
+struct Look {
+    Twips left = 0, top = 0, width = 0, height = 0;
+    Colour back = 0;
+    Colour text = 0;
+    const FontSpec* font = nullptr; // null: the control keeps the system font
+};
+
+struct Placed {
+    HWND hwnd = nullptr;
+    Look look;
+};
+
+// The design-time controls that the services act on; the window creates them.
+struct Controls {
+    HWND window = nullptr;
+    Colour windowBack = 0;
+    Placed picture, cardTemplate, completeLabel, secondsLabel;
+    int timerIntervalMs = 0;
+    std::wstring boxCaption; // the caption of every message box
+};
+
+// The control id of card i inside the picture box.
+inline constexpr int kFirstCardId = 1000;
+// The timer id of `Timer1` on the window.
+inline constexpr UINT_PTR kTimerId = 1;
+
+// Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
+COLORREF toColorRef(Colour colour);
+
+// Pixels of a length in twips at `dpi` pixels per inch.
+int twipsToPixels(double twips, int dpi);
+
+class Win32Runtime final : public Runtime {
+public:
+    explicit Win32Runtime(const Controls& controls, int dpi);
+    ~Win32Runtime() override;
+
+    Control card(std::int16_t index) override;
+    bool cardExists(std::int16_t index) const override;
+    void createCard(std::int16_t index) override;
+    void destroyCard(std::int16_t index) override;
+
+    void setVisible(Control control, Boolean visible) override;
+    Boolean visible(Control control) override;
+    void setCaption(Control control, const std::string& caption) override;
+    std::string caption(Control control) override;
+    void setBackColor(Control control, Colour colour) override;
+    void setLeft(Control control, Twips left) override;
+    void setTop(Control control, Twips top) override;
+    void setWidth(Control control, Twips width) override;
+    void setHeight(Control control, Twips height) override;
+
+    void setTimerEnabled(Boolean enabled) override;
+    void unloadWindow() override;
+    void messageBox(const std::string& text) override;
+    void sleep(std::int32_t milliseconds) override;
+
+    float nextRandom() override;
+    void reseed() override;
+    DateTime now() override;
+    std::int64_t steadyMilliseconds() override;
+
+    // Where the events of the controls go.
+    void onCardClick(std::function<void(std::int16_t)> handler) { cardClick_ = std::move(handler); }
+    void onTimer(std::function<void()> handler) { timerTick_ = std::move(handler); }
+
+    // --- called from the window procedures -------------------------------------------------
+    // WM_ERASEBKGND of the window and the picture box: fills them with their BackColor.
+    bool eraseBackground(HWND hwnd, HDC dc);
+    // WM_CTLCOLORSTATIC of a label: its colours, and the brush of its background.
+    HBRUSH labelColours(HWND label, HDC dc);
+    // WM_DRAWITEM of a card.
+    void drawCard(const DRAWITEMSTRUCT& item);
+    // BN_CLICKED of the control with this id inside the picture box.
+    void cardCommand(int id);
+    // WM_TIMER of `Timer1`.
+    void timerFired();
+    // Lays every control out afresh for a new DPI.
+    void setDpi(int dpi);
+    int dpi() const { return dpi_; }
+    // Tab and Shift+Tab move between the shown cards in reading order; Enter turns the card
+    // that has the focus. True when the message was one of those keys and is handled.
+    bool handleCardKey(const MSG& message);
+
+    // --- for tests and the window ---------------------------------------------------------
+    HWND cardWindow(std::int16_t index) const;
+    HWND windowOf(Control control) const;
+    const Look& lookOf(HWND hwnd) const;
+    bool timerEnabled() const { return timerEnabled_; }
+    // The name that screen readers are given for a card.
+    static std::wstring accessibleName(const std::wstring& caption);
+
+private:
+    struct Entry {
+        Look look;
+        HBRUSH brush = nullptr;
+        COLORREF brushColour = 0;
+    };
+
+    HWND existingCard(std::int16_t index) const;
+    Entry& entryOf(HWND hwnd);
+    void place(HWND hwnd);
+    void applyFont(HWND hwnd);
+    HFONT fontFor(const FontSpec* spec);
+    HBRUSH brushOf(HWND hwnd);
+    void setGeometryPart(Control control, Twips Look::*part, Twips twips);
+    void nameForScreenReaders(HWND card, const std::wstring& caption);
+    void armTimer(int delayMs);
+
+    Controls controls_;
+    int dpi_;
+    std::array<HWND, 37> cards_{};
+    std::unordered_map<HWND, Entry> entries_;
+    std::unordered_map<const FontSpec*, HFONT> fonts_;
+    HWND clicked_ = nullptr; // the card whose click is being handled
+    std::function<void(std::int16_t)> cardClick_;
+    std::function<void()> timerTick_;
+    bool timerEnabled_ = false;
+    SecondTicks ticks_;
+    RandomGenerator random_;
+    IAccPropServices* accessibility_ = nullptr;
+};
+
+// The window class of the picture box: a container with a sunken edge that draws its
+// BackColor and hands its cards' drawing and clicks to the runtime services.
+const wchar_t* pictureBoxClass(HINSTANCE instance);
+
+} // namespace platform::win32

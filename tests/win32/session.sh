@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Starts or ends the session that the Windows tests run in: a private X server with a window
+# manager, and a fresh Wine prefix.
+#
+# Usage: session.sh start|stop <state dir> <wine prefix>
+set -euo pipefail
+
+action="$1"
+state="$2"
+prefix="$3"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+wait_for() { # seconds, description, command...
+    local limit=$(($1 * 10)) what="$2"
+    shift 2
+    for ((i = 0; i < limit; i++)); do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "error: $what did not happen within $((limit / 10)) s" >&2
+    return 1
+}
+
+stop() {
+    wineserver -k 2>/dev/null || true
+    for name in openbox xvfb; do
+        if [[ -f "$state/$name.pid" ]]; then
+            kill "$(cat "$state/$name.pid")" 2>/dev/null || true
+            rm -f "$state/$name.pid"
+        fi
+    done
+    rm -f "$state/display"
+}
+
+case "$action" in
+start)
+    mkdir -p "$state"
+    stop
+    display=""
+    for ((n = 90; n < 190; n++)); do
+        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+            display=":$n"
+            break
+        fi
+    done
+    [[ -n $display ]] || { echo "error: no free X display number" >&2; exit 1; }
+    setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
+        >"$state/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$state/xvfb.pid"
+    wait_for 20 "the X server on $display starting" xdpyinfo -display "$display"
+    DISPLAY="$display" setsid openbox >"$state/openbox.log" 2>&1 </dev/null &
+    echo $! >"$state/openbox.pid"
+    wait_for 20 "the window manager starting" \
+        sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+    echo "$display" >"$state/display"
+    rm -rf "$prefix"
+    DISPLAY="$display" timeout 120 wineboot -i >"$state/wineboot.log" 2>&1
+    DISPLAY="$display" timeout 60 wineserver -w
+    ;;
+stop)
+    stop
+    ;;
+*)
+    echo "usage: $0 start|stop <state dir> <wine prefix>" >&2
+    exit 64
+    ;;
+esac

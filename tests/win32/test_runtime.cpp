@@ -1,0 +1,410 @@
+// The Win32 runtime services inside the real window: cards, properties, colours, geometry,
+// the timer, the pause and the faults.
+#include "platform/fault.h"
+#include "platform/win32/win32runtime.h"
+#include "platform/win32/wintext.h"
+#include "window/design.h"
+#include "window/win32/frmmain.h"
+
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using platform::Control;
+using platform::ControlKind;
+using platform::Fault;
+using platform::kFalse;
+using platform::kTrue;
+using platform::win32::Win32Runtime;
+using platform::win32::windowText;
+
+constexpr platform::Colour kFaceDown = platform::Runtime::packColour(216, 228, 248);
+constexpr platform::Colour kReveal = platform::Runtime::packColour(80, 138, 226);
+
+// Pumps the window's messages until `done` holds or `limitMs` has passed; false on time-out.
+bool pumpUntil(const std::function<bool()>& done, int limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+RECT rectInParent(HWND hwnd) {
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+COLORREF pixelOf(HWND hwnd, int x, int y) {
+    HDC dc = GetDC(hwnd);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return colour;
+}
+
+LOGFONTW fontOf(HWND hwnd) {
+    LOGFONTW font{};
+    auto* handle = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    EXPECT_NE(handle, nullptr);
+    GetObjectW(handle, sizeof font, &font);
+    return font;
+}
+
+class Win32RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<window::win32::frmmain>(GetModuleHandleW(nullptr));
+        ASSERT_TRUE(form_->load());
+        form_->show();
+        pumpFor(50);
+    }
+    void TearDown() override {
+        form_.reset();
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        }
+    }
+
+    Win32Runtime& rt() { return form_->runtime(); }
+    HWND picture() { return rt().windowOf(platform::pictureofwin); }
+
+    // Card `index`, created, placed at the design's first grid place and shown.
+    Control shownCard(std::int16_t index) {
+        rt().setVisible(platform::pictureofwin, kTrue);
+        rt().createCard(index);
+        const Control card = rt().card(index);
+        rt().setLeft(card, 600);
+        rt().setTop(card, 600);
+        rt().setVisible(card, kTrue);
+        return card;
+    }
+
+    std::unique_ptr<window::win32::frmmain> form_;
+};
+
+TEST_F(Win32RuntimeTest, createdCardCopiesTheTemplateIntoThePictureBox) {
+    rt().createCard(5);
+    HWND card = rt().cardWindow(5);
+    HWND model = rt().cardWindow(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(GetParent(card), picture());
+    EXPECT_EQ(rt().visible(rt().card(5)), kFalse);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(card, GWL_STYLE));
+    EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    EXPECT_NE(style & WS_TABSTOP, 0U);
+    const RECT place = rectInParent(card);
+    const RECT modelPlace = rectInParent(model);
+    EXPECT_EQ(place.left, modelPlace.left);
+    EXPECT_EQ(place.top, modelPlace.top);
+    EXPECT_EQ(place.right - place.left, 57);
+    EXPECT_EQ(place.bottom - place.top, 49);
+    const LOGFONTW font = fontOf(card);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"Arial");
+    EXPECT_EQ(font.lfWeight, FW_BOLD);
+    EXPECT_EQ(font.lfHeight, -16); // 12 pt at 96 DPI
+    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(rt().lookOf(card).back, window::design::kInactiveTitleText);
+}
+
+TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
+    rt().createCard(9);
+    HWND first = rt().cardWindow(9);
+    rt().destroyCard(9);
+    EXPECT_FALSE(rt().cardExists(9));
+    EXPECT_EQ(IsWindow(first), FALSE);
+    rt().createCard(9);
+    EXPECT_TRUE(rt().cardExists(9));
+    EXPECT_NE(IsWindow(rt().cardWindow(9)), FALSE);
+    EXPECT_NE(IsWindow(rt().cardWindow(0)), FALSE);
+}
+
+TEST_F(Win32RuntimeTest, geometryInTwipsBecomesPixelsInTheContainer) {
+    const Control card = shownCard(3);
+    rt().setLeft(card, 600);
+    rt().setTop(card, 1740);
+    rt().setWidth(card, 855);
+    rt().setHeight(card, 735);
+    const RECT place = rectInParent(rt().cardWindow(3));
+    EXPECT_EQ(place.left, 40);
+    EXPECT_EQ(place.top, 116);
+    EXPECT_EQ(place.right - place.left, 57);
+    EXPECT_EQ(place.bottom - place.top, 49);
+
+    // The picture box counts from the client area; its cards from inside its sunken edge.
+    rt().setTop(platform::pictureofwin, 500);
+    const RECT board = rectInParent(picture());
+    EXPECT_EQ(board.left, 8);
+    EXPECT_EQ(board.top, 33);
+    EXPECT_EQ(board.right - board.left, 400);
+    EXPECT_EQ(board.bottom - board.top, 353);
+    POINT origin{0, 0};
+    MapWindowPoints(picture(), form_->handle(), &origin, 1);
+    EXPECT_GT(origin.x, board.left) << "the cards start inside the picture box's edge";
+    EXPECT_NE(GetWindowLongPtrW(picture(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+}
+
+TEST_F(Win32RuntimeTest, twipsScaleWithTheScreensDpi) {
+    struct Case {
+        double twips;
+        int dpi;
+        int pixels;
+    };
+    for (const Case& c : {Case{6315, 96, 421}, Case{5940, 96, 396}, Case{6315, 144, 632},
+                          Case{5940, 144, 594}, Case{6315, 192, 842}, Case{855, 192, 114},
+                          Case{7, 96, 0}, Case{8, 96, 1}}) {
+        EXPECT_EQ(platform::win32::twipsToPixels(c.twips, c.dpi), c.pixels)
+            << c.twips << " twips at " << c.dpi << " DPI";
+    }
+    const Control card = shownCard(4);
+    rt().setDpi(192);
+    const RECT place = rectInParent(rt().cardWindow(4));
+    EXPECT_EQ(place.left, 80);
+    EXPECT_EQ(place.right - place.left, 114);
+    EXPECT_EQ(fontOf(rt().cardWindow(4)).lfHeight, -32);
+    EXPECT_EQ(fontOf(rt().windowOf(platform::lblsecond)).lfHeight, -26); // 9.75 pt
+    rt().setLeft(card, 1560);
+    EXPECT_EQ(rectInParent(rt().cardWindow(4)).left, 208);
+}
+
+TEST_F(Win32RuntimeTest, captionsReadBackWhatWasSet) {
+    const Control card = shownCard(2);
+    struct Case {
+        Control control;
+        std::string text;
+    };
+    for (const Case& c : {Case{card, "17"}, Case{card, ""}, Case{platform::lblsecond, "12 Seconds"},
+                          Case{platform::lblcompletemsg, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93"},
+                          Case{platform::frmmain, "A title "}}) {
+        rt().setCaption(c.control, c.text);
+        EXPECT_EQ(rt().caption(c.control), c.text);
+        EXPECT_EQ(windowText(rt().windowOf(c.control)), platform::win32::widen(c.text));
+    }
+    EXPECT_THROW(rt().setCaption(card, "\xFF"), Fault);
+}
+
+TEST_F(Win32RuntimeTest, visibilityReadsBackAsSetEvenInsideAHiddenBox) {
+    rt().createCard(6);
+    const Control card = rt().card(6);
+    rt().setVisible(platform::pictureofwin, kFalse);
+    rt().setVisible(card, 1); // any non-zero value shows
+    EXPECT_EQ(rt().visible(card), kTrue);
+    EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
+    rt().setVisible(platform::pictureofwin, kTrue);
+    EXPECT_NE(IsWindowVisible(rt().cardWindow(6)), FALSE);
+    rt().setVisible(card, kFalse);
+    EXPECT_EQ(rt().visible(card), kFalse);
+    EXPECT_EQ(rt().visible(platform::lblcompletemsg), kFalse) << "hidden at load";
+    EXPECT_EQ(rt().visible(platform::lblsecond), kTrue);
+}
+
+TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
+    const Control card = shownCard(1);
+    rt().setBackColor(card, kReveal);
+    pumpFor(100);
+    HWND cardWindow = rt().cardWindow(1);
+    EXPECT_EQ(pixelOf(cardWindow, 10, 10), RGB(80, 138, 226));
+    EXPECT_EQ(pixelOf(picture(), 2, 2), RGB(255, 255, 192));
+    EXPECT_EQ(pixelOf(form_->handle(), 2, 2), RGB(216, 228, 248)) << "set at load";
+    // The raised edge: light at the top left, dark at the bottom right.
+    RECT area{};
+    GetClientRect(cardWindow, &area);
+    EXPECT_EQ(pixelOf(cardWindow, 1, 1), GetSysColor(COLOR_3DHIGHLIGHT));
+    EXPECT_EQ(pixelOf(cardWindow, area.right - 1, area.bottom - 1), GetSysColor(COLOR_3DDKSHADOW));
+
+    HWND seconds = rt().windowOf(platform::lblsecond);
+    rt().setCaption(platform::lblsecond, "");
+    pumpFor(100);
+    EXPECT_EQ(pixelOf(seconds, 3, 3), RGB(216, 228, 248));
+}
+
+TEST_F(Win32RuntimeTest, colourWordsResolveAndBadOnesFault) {
+    EXPECT_EQ(platform::win32::toColorRef(kFaceDown), RGB(216, 228, 248));
+    EXPECT_EQ(platform::win32::toColorRef(window::design::kInactiveTitleText),
+              GetSysColor(COLOR_INACTIVECAPTIONTEXT));
+    EXPECT_EQ(platform::win32::toColorRef(window::design::kButtonText), GetSysColor(COLOR_BTNTEXT));
+    const Control card = shownCard(8);
+    EXPECT_THROW(rt().setBackColor(card, window::design::systemColour(0x7F)), Fault);
+    EXPECT_THROW(rt().setBackColor(card, 0x0100'0000), Fault);
+    EXPECT_EQ(rt().lookOf(rt().cardWindow(8)).back, window::design::kInactiveTitleText)
+        << "a bad colour leaves the colour as it was";
+}
+
+TEST_F(Win32RuntimeTest, everyOperationOnAMissingCardFaults) {
+    rt().createCard(2);
+    const std::function<void()> operations[] = {
+        [&] { rt().card(7); },
+        [&] { rt().card(0); },
+        [&] { rt().card(37); },
+        [&] { rt().card(-1); },
+        [&] { rt().setVisible(Control{ControlKind::Card, 7}, kTrue); },
+        [&] { rt().visible(Control{ControlKind::Card, 7}); },
+        [&] { rt().setCaption(Control{ControlKind::Card, 7}, "1"); },
+        [&] { rt().caption(Control{ControlKind::Card, 7}); },
+        [&] { rt().setBackColor(Control{ControlKind::Card, 7}, kReveal); },
+        [&] { rt().setLeft(Control{ControlKind::Card, 7}, 120); },
+        [&] { rt().setHeight(Control{ControlKind::Card, 7}, 735); },
+        [&] { rt().destroyCard(7); },
+        [&] { rt().destroyCard(0); },
+        [&] { rt().createCard(0); },
+        [&] { rt().createCard(37); },
+        [&] { rt().createCard(2); },
+    };
+    int case_ = 0;
+    for (const auto& operation : operations) {
+        EXPECT_THROW(operation(), Fault) << "case " << case_;
+        ++case_;
+    }
+    EXPECT_TRUE(rt().cardExists(2));
+}
+
+TEST_F(Win32RuntimeTest, timerTicksWhileEnabledAndNotAfter) {
+    int ticks = 0;
+    rt().onTimer([&] { ++ticks; });
+    rt().setTimerEnabled(kTrue);
+    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }, 5000)) << "no second tick in 5 s";
+    rt().setTimerEnabled(kFalse);
+    const int stopped = ticks;
+    pumpFor(300);
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
+    const Control first = shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    pumpFor(100);
+    rt().setBackColor(first, kReveal);
+    rt().setCaption(first, "4");
+    rt().setBackColor(second, kReveal);
+    rt().setCaption(second, "9");
+    rt().setCaption(platform::lblsecond, "3 Seconds");
+    RECT pending{};
+    ASSERT_NE(GetUpdateRect(rt().cardWindow(1), &pending, FALSE), FALSE)
+        << "the change waits for a paint";
+
+    const auto before = std::chrono::steady_clock::now();
+    rt().sleep(300);
+    const auto slept = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(slept, std::chrono::milliseconds(300));
+    // No message was handled since: whatever shows now was painted before the wait.
+    for (HWND hwnd : {rt().cardWindow(1), rt().cardWindow(2), rt().windowOf(platform::lblsecond),
+                      form_->handle()}) {
+        EXPECT_EQ(GetUpdateRect(hwnd, &pending, FALSE), FALSE);
+    }
+    EXPECT_EQ(pixelOf(rt().cardWindow(1), 10, 10), RGB(80, 138, 226));
+    EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10), RGB(80, 138, 226));
+}
+
+TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {
+    const Control first = shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    pumpFor(100);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    HWND one = rt().cardWindow(1);
+    HWND two = rt().cardWindow(2);
+    for (HWND card : {two, one}) {
+        PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    rt().sleep(100);
+    EXPECT_TRUE(clicks.empty()) << "no input is handled during the pause";
+    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 3000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{2, 1}));
+    (void)first;
+}
+
+TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
+    shownCard(3);
+    rt().onCardClick([&](std::int16_t index) { rt().destroyCard(index); });
+    HWND card = rt().cardWindow(3);
+    PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(pumpUntil([&] { return IsWindow(card) == FALSE; }, 3000));
+    EXPECT_FALSE(rt().cardExists(3));
+    rt().createCard(3);
+    EXPECT_TRUE(rt().cardExists(3));
+}
+
+TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
+    shownCard(1);
+    rt().setTimerEnabled(kTrue);
+    HWND window = form_->handle();
+    rt().unloadWindow();
+    EXPECT_EQ(IsWindow(window), FALSE);
+    MSG message{};
+    ASSERT_NE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), FALSE);
+    EXPECT_EQ(message.wParam, 0U);
+    EXPECT_FALSE(rt().timerEnabled());
+}
+
+TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCards) {
+    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
+    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
+    const Control card = shownCard(5);
+    // The accessibility library as a screen reader loads it.
+    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+    ASSERT_NE(oleacc, nullptr);
+    using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    const auto fromWindow = reinterpret_cast<FromWindow>(
+        reinterpret_cast<void*>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
+    ASSERT_NE(fromWindow, nullptr);
+    auto nameOf = [&] {
+        IAccessible* accessible = nullptr;
+        if (FAILED(fromWindow(rt().cardWindow(5), static_cast<DWORD>(OBJID_CLIENT),
+                              IID_IAccessible, reinterpret_cast<void**>(&accessible)))) {
+            return std::wstring(L"<no accessible object>");
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        std::wstring result = L"<no name>";
+        if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
+            result = name;
+            SysFreeString(name);
+        }
+        accessible->Release();
+        return result;
+    };
+    const std::wstring faceDown = nameOf();
+    if (faceDown != L"Face-down card") {
+        GTEST_SKIP() << "this system does not apply the Dynamic Annotation names (read "
+                     << platform::win32::narrow(faceDown) << ")";
+    }
+    rt().setCaption(card, "14");
+    EXPECT_EQ(nameOf(), L"14");
+    rt().setCaption(card, "");
+    EXPECT_EQ(nameOf(), L"Face-down card");
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    CoUninitialize();
+    return status;
+}

@@ -1,0 +1,284 @@
+// Construction of the main window from its design, and the wiring of its events.
+#include "window/win32/frmmain.h"
+
+#include "platform/fault.h"
+#include "platform/win32/wintext.h"
+#include "window/design.h"
+
+#include <exception>
+
+namespace window::win32 {
+
+namespace {
+
+using platform::win32::FontSpec;
+using platform::win32::Look;
+using platform::win32::twipsToPixels;
+using platform::win32::widen;
+
+const wchar_t kWindowClass[] = L"LumenMemoryGame";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS;
+
+FontSpec fontOf(const design::Font& font) {
+    return FontSpec{widen(font.family), font.points, font.bold};
+}
+
+const FontSpec& cardFont() {
+    static const FontSpec font = fontOf(design::kCardFont);
+    return font;
+}
+const FontSpec& completeFont() {
+    static const FontSpec font = fontOf(design::kCompleteFont);
+    return font;
+}
+const FontSpec& secondsFont() {
+    static const FontSpec font = fontOf(design::kSecondsFont);
+    return font;
+}
+
+Look lookOf(const design::Box& box, platform::Colour back, platform::Colour text,
+            const FontSpec* font) {
+    return Look{box.left, box.top, box.width, box.height, back, text, font};
+}
+
+HWND createChild(DWORD exStyle, const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                 HWND parent, int id, HINSTANCE instance) {
+    HWND child = CreateWindowExW(exStyle, windowClass, text, style, 0, 0, 0, 0, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                 nullptr);
+    if (child == nullptr) {
+        throw platform::Fault("A control of the window cannot be created");
+    }
+    return child;
+}
+
+int windowDpi(HWND hwnd) {
+    const UINT dpi = GetDpiForWindow(hwnd);
+    return dpi != 0 ? static_cast<int>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+} // namespace
+
+frmmain::frmmain(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw platform::Fault("The window class cannot be registered");
+    }
+    const std::wstring title = widen(design::kTitle);
+    window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+    if (window_ == nullptr) {
+        throw platform::Fault("The window cannot be created");
+    }
+    dpi_ = windowDpi(window_);
+    buildMenu();
+    buildControls(instance);
+    fitClientArea();
+
+    runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
+    game_ = std::make_unique<game::Game>(*runtime_);
+    events_ = std::make_unique<EventWiring>(*game_, *runtime_);
+    runtime_->onCardClick([this](std::int16_t index) { dispatch(Event::CardClick, index); });
+    runtime_->onTimer([this] { dispatch(Event::Timer); });
+}
+
+frmmain::~frmmain() {
+    if (IsWindow(window_) != 0) {
+        DestroyWindow(window_);
+    }
+}
+
+void frmmain::buildMenu() {
+    menu_ = CreateMenu();
+    HMENU game1 = CreatePopupMenu();
+    HMENU newgame1 = CreatePopupMenu();
+    const std::wstring twin20 = widen(design::kTwin20);
+    const std::wstring twin36 = widen(design::kTwin36);
+    const std::wstring newGame = widen(design::kNewGameMenu);
+    const std::wstring exit1 = widen(design::kExit);
+    const std::wstring gameMenu = widen(design::kGameMenu);
+    if (menu_ == nullptr || game1 == nullptr || newgame1 == nullptr ||
+        AppendMenuW(newgame1, MF_STRING, kTwin20, twin20.c_str()) == 0 ||
+        AppendMenuW(newgame1, MF_STRING, kTwin36, twin36.c_str()) == 0 ||
+        AppendMenuW(game1, MF_POPUP, reinterpret_cast<UINT_PTR>(newgame1), newGame.c_str()) == 0 ||
+        AppendMenuW(game1, MF_STRING, kExit1, exit1.c_str()) == 0 ||
+        AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), gameMenu.c_str()) == 0 ||
+        SetMenu(window_, menu_) == 0) {
+        throw platform::Fault("The menu cannot be built");
+    }
+}
+
+void frmmain::buildControls(HINSTANCE instance) {
+    controls_.window = window_;
+    controls_.windowBack = design::kInactiveTitleText;
+    controls_.timerIntervalMs = design::kTimerIntervalMs;
+    controls_.boxCaption = widen(design::kApplicationName);
+
+    // Children in their order of creation; Timer1 lives in the runtime services.
+    HWND picture = createChild(WS_EX_CLIENTEDGE, platform::win32::pictureBoxClass(instance), L"",
+                               kChildStyle | WS_CLIPCHILDREN | WS_VISIBLE, window_, 1, instance);
+    controls_.picture = {picture, lookOf(design::kPicture, design::kBoardColour, design::kBlack,
+                                         nullptr)};
+    HWND model = createChild(0, L"BUTTON", L"", kChildStyle | WS_TABSTOP | BS_OWNERDRAW, picture,
+                             platform::win32::kFirstCardId, instance);
+    controls_.cardTemplate = {model, lookOf(design::kCardTemplate, design::kInactiveTitleText,
+                                            design::kButtonText, &cardFont())};
+    const std::wstring label1 = widen(design::kCompleteCaption);
+    HWND complete = createChild(0, L"STATIC", label1.c_str(),
+                                kChildStyle | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, window_, 2,
+                                instance);
+    controls_.completeLabel = {complete, lookOf(design::kCompleteLabel, design::kInactiveTitleText,
+                                                design::kBlack, &completeFont())};
+    HWND seconds = createChild(0, L"STATIC", L"", kChildStyle | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                               window_, 3, instance);
+    controls_.secondsLabel = {seconds, lookOf(design::kSecondsLabel, design::kInactiveTitleText,
+                                              design::kButtonText, &secondsFont())};
+    // The labels lie under the picture box where the two overlap.
+    for (HWND label : {seconds, complete}) {
+        SetWindowPos(label, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void frmmain::fitClientArea() {
+    const int width = twipsToPixels(design::kClientWidth, dpi_);
+    const int height = twipsToPixels(design::kClientHeight, dpi_);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, TRUE, 0, static_cast<UINT>(dpi_));
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A menu bar of another height than the one reckoned with: correct by the difference.
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int missingWidth = width - client.right;
+    const int missingHeight = height - client.bottom;
+    if (missingWidth != 0 || missingHeight != 0) {
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missingWidth,
+                     outer.bottom - outer.top + missingHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void frmmain::show() {
+    RECT outer{};
+    GetWindowRect(window_, &outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+}
+
+bool frmmain::load() {
+    dispatch(Event::Load);
+    return !events_->ended();
+}
+
+int frmmain::run() {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (runtime_->handleCardKey(message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return events_->exitCode();
+}
+
+void frmmain::dispatch(Event event, std::int16_t index) {
+    if (events_->ended()) {
+        return;
+    }
+    if (!events_->raise(event, index) && IsWindow(window_) != 0) {
+        DestroyWindow(window_);
+    }
+}
+
+LRESULT CALLBACK frmmain::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<frmmain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self == nullptr || !self->runtime_) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (const std::exception&) {
+        // Only the drawing code gets here (a colour that no longer resolves): draw nothing.
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        if (runtime_->eraseBackground(window_, reinterpret_cast<HDC>(wParam))) {
+            return 1;
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(
+            runtime_->labelColours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
+    case WM_TIMER:
+        if (wParam == platform::win32::kTimerId) {
+            runtime_->timerFired();
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && lParam == 0) {
+            switch (LOWORD(wParam)) {
+            case kTwin20:
+                dispatch(Event::Twin20);
+                return 0;
+            case kTwin36:
+                dispatch(Event::Twin36);
+                return 0;
+            case kExit1:
+                dispatch(Event::Exit);
+                return 0;
+            default:
+                break;
+            }
+        }
+        break;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        runtime_->setDpi(dpi_);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        fitClientArea();
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(events_->exitCode());
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+} // namespace window::win32

@@ -1,0 +1,51 @@
+// The main window on Win32: builds the design, owns the controls and the game, wires every event.
+#pragma once
+
+#include "game/game.h"
+#include "platform/win32/win32runtime.h"
+#include "window/events.h"
+
+#include <memory>
+
+namespace window::win32 {
+
+// Menu command ids.
+enum MenuCommand : int { kTwin20 = 101, kTwin36 = 102, kExit1 = 103 };
+
+class frmmain {
+public:
+    explicit frmmain(HINSTANCE instance);
+    frmmain(const frmmain&) = delete;
+    frmmain& operator=(const frmmain&) = delete;
+    ~frmmain();
+
+    // Raises the Load event. False when the load handler faulted; the program then ends.
+    bool load();
+    // Shows the window, centred on its screen.
+    void show();
+    // Runs the message loop until the window is gone; returns the program's exit status.
+    int run();
+    int exitCode() const { return events_->exitCode(); }
+
+    HWND handle() const { return window_; }
+    platform::win32::Win32Runtime& runtime() { return *runtime_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void buildMenu();
+    void buildControls(HINSTANCE instance);
+    // Sizes the window so that its client area is the design's at the window's DPI.
+    void fitClientArea();
+    void dispatch(Event event, std::int16_t index = 0);
+
+    HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
+    int dpi_ = 96;
+    platform::win32::Controls controls_;
+    std::unique_ptr<platform::win32::Win32Runtime> runtime_;
+    std::unique_ptr<game::Game> game_;
+    std::unique_ptr<EventWiring> events_;
+};
+
+} // namespace window::win32
