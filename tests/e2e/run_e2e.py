@@ -10,6 +10,8 @@ and logs go to ARTIFACT_DIR; a failing check says what it expected and saves a s
 """
 
 import argparse
+import datetime
+import glob
 import math
 import os
 import subprocess
@@ -49,7 +51,8 @@ class Run:
         self.artifacts = arguments.artifacts
         self.name = arguments.scenario
         self.screen = screen.Screen(desktop.display, desktop.env)
-        self.game = desktop.start_game(arguments.binary)
+        self.faked_clock = FakedClock(self.artifacts, self.name) if self.name in FAKED_CLOCK_SCENARIOS else None
+        self.game = desktop.start_game(arguments.binary, self.faked_clock.env if self.faked_clock else None)
         self.window = self.screen.window_of_process(self.game.pid)
         self.tree = a11y.GameTree(a11y.application(self.game.pid))
         self.shot("start")
@@ -127,6 +130,25 @@ class Run:
         expect(status == 0, f"the game ended with status {status}, expected 0")
         windows = [w.id for w in self.screen.client_windows()]
         expect(self.window.id not in windows, "the game's window is still managed after it ended")
+
+    def watch_seconds(self, label, dealt_before, dealt_at, duration, readings):
+        """Reads the seconds label for `duration` s: it shows the real seconds since the deal."""
+        end = time.monotonic() + duration
+        while time.monotonic() < end:
+            before = time.monotonic()
+            name = label.name
+            after = time.monotonic()
+            match = self.play.SECONDS_TEXT.match(name)
+            expect(match, f"the seconds label reads {name!r}")
+            shown = int(match.group(1))
+            shortest, longest = before - dealt_at, after - dealt_before
+            expect(math.floor(shortest) - 1 <= shown <= math.ceil(longest) + 1,
+                   f"the seconds label reads {shown} at {shortest:.2f}..{longest:.2f} s of real time after "
+                   f"the deal (the time of day had been set to {self.faked_clock.shown()})")
+            if readings:
+                expect(shown >= readings[-1], f"the seconds label went back from {readings[-1]} to {shown}")
+            readings.append(shown)
+            time.sleep(0.1)
 
     # --- scenarios -----------------------------------------------------------------------------
 
@@ -360,6 +382,24 @@ class Run:
         player.play(after_turn)
         self.finish(board, player, dealt_before, dealt_at)
 
+    def scenario_clock_changes(self):
+        """The computer's clock passes midnight, is set back and forward: the game counts on."""
+        clock = self.faked_clock
+        # The time of day goes to 3 s before midnight just before the deal.
+        clock.set_to_before_midnight(3)
+        board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
+        label = self.seconds_label()
+        readings = []
+        self.watch_seconds(label, dealt_before, dealt_at, 4.5, readings)
+        for change, seconds in (("set back by 5 s", -5), ("set back by 2 h", -7200), ("set forward by 1 h", 3600)):
+            clock.shift(seconds)
+            print(f"{change}: the time of day now reads {clock.shown()}")
+            self.watch_seconds(label, dealt_before, dealt_at, 2.5, readings)
+        print(f"the seconds label read {readings[0]}..{readings[-1]} over {len(readings)} readings")
+        player = self.pointer_player(board)
+        player.play()
+        self.finish(board, player, dealt_before, dealt_at)
+
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
         board, _, _ = self.deal(DEAL_20, 20)
@@ -375,6 +415,49 @@ class Run:
         x, y = find_close_button(self.screen, frame)
         self.screen.click(x, y)
         self.check_exit_status()
+
+
+class FakedClock:
+    """The time of day that the game sees, read by libfaketime from a file that a run rewrites.
+
+    Only the time of day is faked; the steady clock and the toolkit's timers run on real time.
+    """
+
+    def __init__(self, artifacts, name):
+        libraries = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+        if not libraries:
+            raise E2EFailure("libfaketime is not installed (Debian package faketime)")
+        self.path = os.path.join(artifacts, f"{name}-faketime.rc")
+        self.offset = 0
+        self._write()
+        self.env = {"LD_PRELOAD": libraries[0], "FAKETIME_TIMESTAMP_FILE": self.path,
+                    "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+    def _write(self):
+        with open(self.path + ".new", "w", encoding="ascii") as rc:
+            rc.write(f"{self.offset:+d}\n")
+        os.replace(self.path + ".new", self.path)
+
+    def set_to_before_midnight(self, seconds):
+        now = datetime.datetime.now()
+        midnight = datetime.datetime.combine(now.date() + datetime.timedelta(days=1), datetime.time())
+        self.offset = round((midnight - now).total_seconds()) - seconds
+        self._write()
+        shown = self.shown()
+        expect(shown.startswith("23:59:5"), f"the faked time of day reads {shown}, expected just before midnight")
+
+    def shift(self, seconds):
+        self.offset += seconds
+        self._write()
+
+    def shown(self):
+        """The time of day as a program under the same faked clock reads it."""
+        env = dict(os.environ, **self.env)
+        return subprocess.run(["date", "+%H:%M:%S"], env=env, capture_output=True, text=True, check=True,
+                              timeout=10).stdout.strip()
+
+
+FAKED_CLOCK_SCENARIOS = {"clock-changes"}
 
 
 def find_close_button(screen, frame):
@@ -404,6 +487,7 @@ SCENARIOS = {
     "game20": Run.scenario_game20,
     "game36": Run.scenario_game36,
     "keyboard": Run.scenario_keyboard,
+    "clock-changes": Run.scenario_clock_changes,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
 }
