@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import E2EFailure, Desktop, wait_for  # noqa: E402
+from screen import wait_pixels  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 CLIENT_SIZE = (421, 396)
@@ -400,6 +401,102 @@ class Run:
         player.play()
         self.finish(board, player, dealt_before, dealt_at)
 
+    def click_during_pause(self, second, during):
+        """Clicks `second`, then, once its number is painted (the pause has begun), clicks at
+        `during`. True when the screen still showed both picks after that click was sent."""
+        board, play = self.board, self.play
+        places = [self.pick_place, second.extents()]
+        x, y = second.centre()
+        self.screen.click(x, y)
+        try:
+            wait_pixels(self.screen, places[1], lambda image: board.look(image, places[1])[0] == play.REVEAL_COLOUR,
+                        5, "")
+        except E2EFailure:
+            return False
+        self.screen.click(*during)
+        image = self.screen.capture()
+        return all(board.look(image, place) == (play.REVEAL_COLOUR, True) for place in places)
+
+    def check_no_box(self):
+        """No window besides the game's main window, and no dialog in its tree."""
+        windows = [w.id for w in self.screen.client_windows()]
+        expect(windows == [self.window.id], f"{len(windows)} windows are open, expected only the game's")
+        dialogs = self.tree.app.find_all(role="dialog") + self.tree.app.find_all(role="alert")
+        expect(not dialogs, f"a box is open: {[d.name for d in dialogs]}")
+
+    def scenario_pause_clicks(self):
+        """Clicks made during the judgement pause are handled after it, in order."""
+        self.board, _, _ = self.deal(DEAL_20, 20)
+        board = self.board
+        player = self.pointer_player(board)
+        face_down = self.a11y.FACE_DOWN
+
+        # A mismatch, and a third card clicked inside the pause.
+        for _ in range(8):
+            first, second, third = [card for card in board.showing() if card not in player.known][:3]
+            player.first_pick(first)
+            self.pick_place = first.extents()
+            caught = self.click_during_pause(second, third.centre())
+            player.clicks += 2
+            wait_for(lambda: first.name == face_down or not first.showing, 15, "the judgement did not end")
+            if first.showing and caught:
+                break
+            # A pair by chance, or the third click came too late: the third card is the pending pick.
+            wait_for(lambda: third.name != face_down, 10, "the card clicked last did not turn up")
+            number = int(third.name)
+            player.known[third] = number
+            partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
+            other = partner[0] if partner else next(c for c in board.showing() if c not in player.known)
+            player.second_pick(third, other)
+        else:
+            raise E2EFailure("no mismatch with a click inside its pause in 8 tries")
+        self.shot("third-pick")
+        board.check_face_down([first, second])
+        wait_for(lambda: third.name != face_down, 10,
+                 f"the card clicked during the pause is named {third.name!r} after the judgement, "
+                 f"expected its number")
+        expect(third.name.isdigit(), f"the card clicked during the pause is named {third.name!r}")
+        board.wait_looks(third, self.play.REVEAL_COLOUR, True, "the card clicked during the pause turned up")
+        check = [card for card in board.showing() if card.name != face_down]
+        expect(check == [third], f"{len(check)} cards are face up after the judgement, expected the third only")
+        # It is the first pick of the next pair: the next card is judged against it.
+        number = int(third.name)
+        player.known[third] = number
+        partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
+        fourth = partner[0] if partner else next(c for c in board.showing() if c not in player.known)
+        player.second_pick(third, fourth)
+        print(f"mismatch with a third card clicked in the pause: it turned up as the next first pick ({number})")
+
+        # A pair, and its second card clicked again during the pause: that card leaves the board in
+        # the judgement, and the click on where it was is dropped.
+        for _ in range(20):
+            unknown = [card for card in board.showing() if card not in player.known]
+            expect(unknown, "no card left to turn")
+            first = unknown[0]
+            number = player.first_pick(first)
+            partner = [c for c in board.showing() if c != first and player.known.get(c) == number]
+            if not partner:
+                player.second_pick(first, unknown[1])
+                continue
+            self.pick_place = first.extents()
+            caught = self.click_during_pause(partner[0], partner[0].centre())
+            player.clicks += 2
+            wait_for(lambda: not first.showing, 15, "the pair did not leave the board")
+            if caught:
+                break
+        else:
+            raise E2EFailure("no pair with a click inside its pause in 20 turns")
+        expect(not partner[0].showing, "the second card of the pair is still on the board")
+        # Nothing may come of the dropped click: no box, and no card turned up.
+        time.sleep(1)
+        self.check_no_box()
+        up = [card.name for card in board.showing() if card.name != face_down]
+        expect(not up, f"cards turned up after a click on a card that had left the board: {up}")
+        # And the next card turned is a first pick that stays up.
+        player.first_pick(next(card for card in board.showing() if card not in player.known))
+        self.check_no_box()
+        print("a click during a pair's pause on a card that then left the board was dropped")
+
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
         board, _, _ = self.deal(DEAL_20, 20)
@@ -488,6 +585,7 @@ SCENARIOS = {
     "game36": Run.scenario_game36,
     "keyboard": Run.scenario_keyboard,
     "clock-changes": Run.scenario_clock_changes,
+    "pause-clicks": Run.scenario_pause_clicks,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
 }
