@@ -193,6 +193,36 @@ private slots:
         QVERIFY(!w.rt.timerEnabled());
     }
 
+    void ticksAreDueJustAfterEachSecondOfTheTimeOfDay() {
+        Window w;
+        // Enabled in the middle of a second: ticks counted from the enable would be due half a
+        // second away from the boundaries.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                const int ms = QTime::currentTime().msec();
+                return ms >= 400 && ms < 600;
+            },
+            5000));
+        w.rt.setTimerEnabled(kTrue);
+        // After each tick, where in its second of the time of day the next one is due.
+        QList<int> due;
+        connect(
+            &w.rt, &QtRuntime::timerTicked, &w.rt,
+            [&] {
+                const int remaining = w.rt.msUntilNextTick();
+                due << (QTime::currentTime().msecsSinceStartOfDay() + remaining) % 1000;
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(due.size() >= 3, 10'000);
+        w.rt.setTimerEnabled(kFalse);
+        for (const int ms : due) {
+            // 1 ms after the boundary, give or take the reading of two clocks.
+            const int off = (ms - 1 + 1000) % 1000;
+            QVERIFY2(off <= 2 || off >= 998, qPrintable(QStringLiteral("next tick due %1 ms into a second").arg(ms)));
+        }
+        QCOMPARE(w.rt.msUntilNextTick(), -1);
+    }
+
     void randomNumbersStayInTheUnitIntervalAndReseedsDiffer() {
         Window w;
         std::vector<float> first;
