@@ -104,6 +104,9 @@ private slots:
 
     void atStartOnlyTheEmptyClientAreaShows() {
         frmmain form;
+        // The Load event sets the click count and the card index, whatever they held.
+        form.game().clickcount = 7;
+        form.game().cardindex = 12;
         QVERIFY(loadAndShow(form));
         QVERIFY(form.findChild<PictureBox*>(QStringLiteral("pictureofwin"))->isHidden());
         QVERIFY(form.findChild<QLabel*>(QStringLiteral("lblcompletemsg"))->isHidden());
@@ -190,6 +193,39 @@ private slots:
         };
         QVERIFY(at("lblsecond") < at("pictureofwin"));
         QVERIFY(at("lblcompletemsg") < at("pictureofwin"));
+    }
+
+    void secondsLabelIsDrawnInTheButtonTextColourOfThePalette() {
+        // A palette in which the system colours near the button text all differ.
+        const QColor buttonText(10, 60, 110);
+        const QColor inactiveTitleText(190, 40, 40);
+        const QColor windowText(40, 150, 40);
+        struct PaletteGuard {
+            QPalette saved = QApplication::palette();
+            ~PaletteGuard() { QApplication::setPalette(saved); }
+        } guard;
+        QPalette distinct = guard.saved;
+        distinct.setColor(QPalette::ButtonText, buttonText);
+        distinct.setColor(QPalette::Inactive, QPalette::WindowText, inactiveTitleText);
+        distinct.setColor(QPalette::Active, QPalette::WindowText, windowText);
+        QApplication::setPalette(distinct);
+
+        frmmain form;
+        QVERIFY(loadAndShow(form));
+        form.runtime().setCaption(platform::lblsecond, "88 Seconds");
+        auto* seconds = form.findChild<QLabel*>(QStringLiteral("lblsecond"));
+        QCOMPARE(seconds->palette().color(QPalette::WindowText), buttonText);
+        const QImage image = seconds->grab().toImage();
+        int inText = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                QVERIFY2(pixel != inactiveTitleText && pixel != windowText,
+                         qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel.name())));
+                inText += pixel == buttonText ? 1 : 0;
+            }
+        }
+        QVERIFY2(inText > 0, "no pixel of the seconds label has the button text colour");
     }
 
     void trappedFaultShowsOneOkBoxAndTheGameGoesOn() {
