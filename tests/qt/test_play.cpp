@@ -1,5 +1,6 @@
 // Whole games played with mouse clicks on the cards, reading each number from the button.
 #include "platform/qt/cardbutton.h"
+#include "messageboxwatch.h"
 #include "shownform.h"
 #include "window/frmmain.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 using platform::qt::CardButton;
 using window::frmmain;
@@ -169,7 +171,11 @@ private:
 class PlayTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<MessageBoxWatch> boxes_;
+
 private slots:
+    void init() { boxes_ = std::make_unique<MessageBoxWatch>(); }
+    void cleanup() { boxes_.reset(); }
     void judgementPauseBlocksWithBothNumbersPainted() {
         frmmain form;
         QVERIFY(loadAndShow(form));

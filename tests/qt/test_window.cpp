@@ -1,6 +1,7 @@
 // The main window as designed: frame, menu, controls at start, the boards on screen, faults.
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
+#include "messageboxwatch.h"
 #include "shownform.h"
 #include "window/frmmain.h"
 
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using platform::qt::CardButton;
 using platform::qt::PictureBox;
@@ -24,36 +27,17 @@ QAction* action(frmmain& form, const char* name) {
     return form.findChild<QAction*>(QString::fromLatin1(name));
 }
 
-// Closes every message box that opens, keeping its text.
-class BoxCloser : public QObject {
-public:
-    QStringList texts;
-    QStringList titles;
-    QMessageBox::StandardButtons buttons;
-    BoxCloser() {
-        timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                titles << box->windowTitle();
-                buttons = box->standardButtons();
-                box->accept();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 } // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<MessageBoxWatch> boxes_;
+
 private slots:
     void initTestCase() { QApplication::setApplicationName(QStringLiteral("Lumen Memory Game")); }
+    void init() { boxes_ = std::make_unique<MessageBoxWatch>(); }
+    void cleanup() { boxes_.reset(); }
 
     void frameIsFixedWithACloseBoxOnly() {
         frmmain form;
@@ -238,7 +222,8 @@ private slots:
         g.clickcount = 1;
         g.firstindex = 30;
         g.firstnumber = 1;
-        BoxCloser closer;
+        MessageBoxWatch& closer = *boxes_;
+        closer.expectBoxes();
         QTest::mouseClick(form.runtime().cardWidget(1), Qt::LeftButton);
         QTRY_COMPARE(closer.texts.size(), 1);
         QCOMPARE(closer.texts[0], QStringLiteral("Card 30 does not exist"));
