@@ -110,6 +110,18 @@ check_install() {
     odd="$(find "$usr" -type d ! -perm 0755)"
     [[ -z $odd ]] || fail "folders whose permissions are not 0755: $odd"
     [[ -x $program ]] || fail "the installed program is not executable"
+
+    # Another prefix: the program still goes in bin/ below it (only the Debian package uses
+    # games/).
+    local other="$stage.other-prefix" prefix=/opt/lumen-memory-game
+    rm -rf "$other"
+    install_args=(--install "$build_dir" --prefix "$prefix")
+    [[ -n $config ]] && install_args+=(--config "$config")
+    DESTDIR="$other" cmake "${install_args[@]}" >/dev/null || fail "cmake --install --prefix $prefix failed"
+    [[ -x $other$prefix/bin/lumen-memory-game ]] ||
+        fail "an installation to $prefix has no program at $prefix/bin/lumen-memory-game"
+    [[ ! -e $other$prefix/games ]] || fail "an installation to $prefix made a games folder"
+    rm -rf "$other"
 }
 
 check_desktop() {
