@@ -236,6 +236,11 @@ private slots:
         QCOMPARE(g.clickcount, std::int16_t{3});
         QCOMPARE(g.firstindex, std::int16_t{2});
         QCOMPARE(closer.texts.size(), 1);
+        // Exit after a trapped fault ends the program normally.
+        action(form, "exit1")->trigger();
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(form.exitCode(), 0);
+        QCOMPARE(closer.texts.size(), 1);
     }
 };
 
