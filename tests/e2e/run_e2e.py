@@ -529,6 +529,10 @@ class FakedClock:
         self._write()
         self.env = {"LD_PRELOAD": libraries[0], "FAKETIME_TIMESTAMP_FILE": self.path,
                     "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+        # A program built with AddressSanitizer wants its runtime first among the libraries;
+        # the preloaded clock comes before it, which is harmless here.
+        asan_options = os.environ.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (asan_options + ":" if asan_options else "") + "verify_asan_link_order=0"
 
     def _write(self):
         with open(self.path + ".new", "w", encoding="ascii") as rc:

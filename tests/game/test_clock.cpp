@@ -1,7 +1,7 @@
 // The game clock: whole seconds that really passed since the deal, worked out at every tick.
 #include "fakeruntime.h"
-#include "gamefixture.h"
 #include "game/game.h"
+#include "gamefixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -152,8 +152,8 @@ TEST(Clock, ChangesToTheTimeOfDayDuringAGameChangeNothing) {
         Clock dealt;
         const Clock* setTo;
     };
-    const Clock back5s{10, 0, 1, 300};   // 10:00:06.300 set back by 5 s
-    const Clock back2h{8, 0, 6, 300};    // set back by 2 h
+    const Clock back5s{10, 0, 1, 300};    // 10:00:06.300 set back by 5 s
+    const Clock back2h{8, 0, 6, 300};     // set back by 2 h
     const Clock forward1h{11, 0, 6, 300}; // set forward by 1 h
     const Clock toJustBeforeMidnight{23, 59, 58, 0};
     const struct {

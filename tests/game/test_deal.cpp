@@ -225,8 +225,10 @@ TEST(Deal, FaultWhileDestroyingTheOtherBoardLeavesTheOwnFlagTrue) {
         const Board& first;
         const Board& second;
         int failing; // the destroy that faults
-    } cases[] = {{kBoards[0], kBoards[1], 1}, {kBoards[0], kBoards[1], 20},
-                 {kBoards[1], kBoards[0], 1}, {kBoards[1], kBoards[0], 17}};
+    } cases[] = {{kBoards[0], kBoards[1], 1},
+                 {kBoards[0], kBoards[1], 20},
+                 {kBoards[1], kBoards[0], 1},
+                 {kBoards[1], kBoards[0], 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first.name) + " then " + c.second.name + ", destroy " +
                      std::to_string(c.failing) + " faults");

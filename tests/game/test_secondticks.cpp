@@ -1,9 +1,8 @@
 // When the clock's timer ticks: just after each whole second of the deal's time of day.
 #include "platform/secondticks.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@ constexpr int kInterval = 10;
 // past a whole second; each tick is handled `late(n)` ms after it was due. Returns the steady
 // times of the ticks, as ms after the whole second before the enable.
 template <typename Late>
-std::vector<std::int64_t> run(std::int64_t enabledAt, std::int32_t msIntoSecond, int seconds, Late late) {
+std::vector<std::int64_t> run(std::int64_t enabledAt, std::int32_t msIntoSecond, int seconds,
+                              Late late) {
     SecondTicks ticks(kInterval);
     std::vector<std::int64_t> at;
     std::int64_t now = enabledAt + ticks.start(enabledAt, msIntoSecond);
@@ -49,7 +49,8 @@ TEST(SecondTicks, LaterTicksComeJustAfterEachSecondOnceASecond) {
                     {"0..8 ms late", [](int n) { return n * 5 % 9; }}};
     for (const auto& h : handling) {
         for (const std::int32_t ms : {0, 1, 300, 989, 990, 995, 999}) {
-            SCOPED_TRACE(std::string(h.name) + ", enabled " + std::to_string(ms) + " ms into a second");
+            SCOPED_TRACE(std::string(h.name) + ", enabled " + std::to_string(ms) +
+                         " ms into a second");
             const std::vector<std::int64_t> at = run(5'000'000 + ms, ms, 30, h.late);
             ASSERT_GE(at.size(), 29U);
             EXPECT_EQ(at[0], ms + kInterval + h.late(0));
@@ -76,8 +77,8 @@ TEST(SecondTicks, NextTickIsNeverSoonerThanOneInterval) {
     const struct {
         std::int64_t handledAt; // ms after the whole second before the enable
         int delay;
-    } cases[] = {{10, 991}, {1'000, 1'001}, {1'001, 1'000}, {1'500, 501},
-                 {1'990, 11}, {1'991, 10}, {1'995, 10}, {1'999, 10}};
+    } cases[] = {{10, 991},   {1'000, 1'001}, {1'001, 1'000}, {1'500, 501},
+                 {1'990, 11}, {1'991, 10},    {1'995, 10},    {1'999, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handledAt);
         SecondTicks ticks(kInterval);

@@ -654,7 +654,8 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Failure> afterInjectedFault(const Event& e, const std::optional<std::string>& escaped,
+    std::optional<Failure> afterInjectedFault(const Event& e,
+                                              const std::optional<std::string>& escaped,
                                               int ownCards, bool startRecorded,
                                               std::int64_t clockOrigin) {
         Program& p = *program_;
@@ -900,14 +901,18 @@ const FailureChoice kClickFailures[] = {
     {"destroyCard", 36},
 };
 const FailureChoice kDealFailures[] = {
-    {"createCard", 36}, {"destroyCard", 72}, {"card", 36},      {"setVisible", 40},
-    {"setHeight", 40},  {"setWidth", 40},    {"setTop", 40},    {"setLeft", 40},
-    {"setBackColor", 36}, {"setCaption", 36}, {"nextRandom", 200}, {"reseed", 36},
-    {"now", 1},         {"formatTime", 1},   {"textToTime", 1}, {"timeToText", 1},
-    {"steadyMilliseconds", 1}, {"setTimerEnabled", 1},
+    {"createCard", 36}, {"destroyCard", 72},       {"card", 36},
+    {"setVisible", 40}, {"setHeight", 40},         {"setWidth", 40},
+    {"setTop", 40},     {"setLeft", 40},           {"setBackColor", 36},
+    {"setCaption", 36}, {"nextRandom", 200},       {"reseed", 36},
+    {"now", 1},         {"formatTime", 1},         {"textToTime", 1},
+    {"timeToText", 1},  {"steadyMilliseconds", 1}, {"setTimerEnabled", 1},
 };
 const FailureChoice kTickFailures[] = {
-    {"textToTime", 1}, {"steadyMilliseconds", 1}, {"integerToText", 1}, {"setCaption", 1},
+    {"textToTime", 1},
+    {"steadyMilliseconds", 1},
+    {"integerToText", 1},
+    {"setCaption", 1},
 };
 const FailureChoice kExitFailures[] = {{"unloadWindow", 1}};
 
@@ -939,11 +944,12 @@ public:
         if (r < 0.82) {
             // The computer's clock set back a little (a time-sync step), or back or forward by
             // hours.
-            const int shifts[] = {-1 - below(10'000), -7'200'000, 3'600'000, below(kMillisecondsPerDay)};
+            const int shifts[] = {-1 - below(10'000), -7'200'000, 3'600'000,
+                                  below(kMillisecondsPerDay)};
             const int shift = shifts[below(4)];
-            return Event{Kind::ClockSet,
-                         ((p.rt.clock.millisecond + shift) % kMillisecondsPerDay + kMillisecondsPerDay) %
-                             kMillisecondsPerDay};
+            return Event{Kind::ClockSet, ((p.rt.clock.millisecond + shift) % kMillisecondsPerDay +
+                                          kMillisecondsPerDay) %
+                                             kMillisecondsPerDay};
         }
         if (r < 0.83) {
             return deal();
@@ -1174,13 +1180,15 @@ TEST(RandomPlay, EveryEventMatchesTheModelAndKeepsTheInvariants) {
             return;
         }
     }
-    std::printf("events %ld (skipped %ld, %ld in an irregular state), deals %ld (%ld with a pick pending), clicks %ld, pairs %ld, "
-                "completions %ld, ticks %ld (%ld past midnight, %ld after the clock was set), injected faults trapped %ld, "
+    std::printf("events %ld (skipped %ld, %ld in an irregular state), deals %ld (%ld with a pick "
+                "pending), clicks %ld, pairs %ld, "
+                "completions %ld, ticks %ld (%ld past midnight, %ld after the clock was set), "
+                "injected faults trapped %ld, "
                 "untrapped %ld, not reached %ld, faults of the rules %ld (overflows %ld), "
                 "program starts %ld\n",
-                total.events, total.skipped, total.irregular, total.deals, total.dealsWithPickPending, total.clicks,
-                total.pairs, total.completions, total.ticks, total.ticksPastMidnight,
-                total.ticksAfterClockSet,
+                total.events, total.skipped, total.irregular, total.deals,
+                total.dealsWithPickPending, total.clicks, total.pairs, total.completions,
+                total.ticks, total.ticksPastMidnight, total.ticksAfterClockSet,
                 total.trappedInjected, total.untrappedInjected, total.armedNotReached,
                 total.ruleFaults, total.overflows, total.restarts);
     // The run must have reached every kind of situation, or it proves little.

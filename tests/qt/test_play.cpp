@@ -1,6 +1,6 @@
 // Whole games played with mouse clicks on the cards, reading each number from the button.
-#include "platform/qt/cardbutton.h"
 #include "messageboxwatch.h"
+#include "platform/qt/cardbutton.h"
 #include "shownform.h"
 #include "window/frmmain.h"
 
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -158,7 +157,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !static_cast<QPushButton*>(watched)->text().isEmpty()) {
+        if (event->type() == QEvent::Paint &&
+            !static_cast<QPushButton*>(watched)->text().isEmpty()) {
             last[watched] = clock_.elapsed();
         }
         return false;
@@ -205,8 +205,9 @@ private slots:
         }
         // Both numbers were painted before the thread blocked, and stayed for the whole pause.
         const qint64 bothShown = std::max(painted.last[cards[0]], painted.last[cards[1]]);
-        QVERIFY2(judged - bothShown >= 300,
-                 qPrintable(QStringLiteral("both numbers showed for %1 ms").arg(judged - bothShown)));
+        QVERIFY2(
+            judged - bothShown >= 300,
+            qPrintable(QStringLiteral("both numbers showed for %1 ms").arg(judged - bothShown)));
     }
 
     void wholeGameEndsWithTheCompletionMessage_data() {

@@ -218,7 +218,8 @@ private slots:
         for (const int ms : due) {
             // 1 ms after the boundary, give or take the reading of two clocks.
             const int off = (ms - 1 + 1000) % 1000;
-            QVERIFY2(off <= 2 || off >= 998, qPrintable(QStringLiteral("next tick due %1 ms into a second").arg(ms)));
+            QVERIFY2(off <= 2 || off >= 998,
+                     qPrintable(QStringLiteral("next tick due %1 ms into a second").arg(ms)));
         }
         QCOMPARE(w.rt.msUntilNextTick(), -1);
     }

@@ -1,7 +1,7 @@
 // The main window as designed: frame, menu, controls at start, the boards on screen, faults.
+#include "messageboxwatch.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
-#include "messageboxwatch.h"
 #include "shownform.h"
 #include "window/frmmain.h"
 
@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 using platform::qt::CardButton;
@@ -205,7 +204,8 @@ private slots:
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
                 QVERIFY2(pixel != inactiveTitleText && pixel != windowText,
-                         qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel.name())));
+                         qPrintable(
+                             QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel.name())));
                 inText += pixel == buttonText ? 1 : 0;
             }
         }

@@ -45,7 +45,8 @@ struct GameFixture {
     // Lets real time pass until the time of day reads `t`, at most one day on.
     void passTo(const Clock& t) {
         constexpr std::int32_t day = platform::kSecondsPerDay * 1000;
-        const std::int32_t target = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds;
+        const std::int32_t target =
+            ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds;
         rt.advance(((target - rt.clock.millisecond) % day + day) % day);
     }
     // The log lines written since `mark()` was taken.
