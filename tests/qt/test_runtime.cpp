@@ -204,22 +204,29 @@ private slots:
             },
             5000));
         w.rt.setTimerEnabled(kTrue);
-        // After each tick, where in its second of the time of day the next one is due.
-        QList<int> due;
+        // After each tick, when by the time of day the next one is due: between the two
+        // readings of the clock around the reading of the timer.
+        QList<std::pair<int, int>> due;
         connect(
             &w.rt, &QtRuntime::timerTicked, &w.rt,
             [&] {
+                const int before = QTime::currentTime().msecsSinceStartOfDay();
                 const int remaining = w.rt.msUntilNextTick();
-                due << (QTime::currentTime().msecsSinceStartOfDay() + remaining) % 1000;
+                const int after = QTime::currentTime().msecsSinceStartOfDay();
+                due << std::pair(before + remaining, after + remaining);
             },
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(due.size() >= 3, 10'000);
         w.rt.setTimerEnabled(kFalse);
-        for (const int ms : due) {
-            // 1 ms after the boundary, give or take the reading of two clocks.
-            const int off = (ms - 1 + 1000) % 1000;
-            QVERIFY2(off <= 2 || off >= 998,
-                     qPrintable(QStringLiteral("next tick due %1 ms into a second").arg(ms)));
+        for (const auto& [earliest, latest] : due) {
+            // 1 ms after a whole second, give or take a millisecond of rounding.
+            bool justAfter = false;
+            for (int at = earliest - 1; at <= latest + 1; ++at) {
+                justAfter = justAfter || at % 1000 == 1;
+            }
+            QVERIFY2(justAfter, qPrintable(QStringLiteral("next tick due %1..%2 ms into a second")
+                                               .arg(earliest % 1000)
+                                               .arg(latest % 1000)));
         }
         QCOMPARE(w.rt.msUntilNextTick(), -1);
     }
