@@ -79,8 +79,12 @@ void Game::freshDeal(const DealParameters& d) {
         clickcount = 0;
         rt_.setVisible(platform::lblcompletemsg, kFalse);
 
-        const std::string dealt = rt_.formatTime(rt_.now(), "hh:mm:ss");
+        const platform::DateTime dealtAt = rt_.now();
+        const std::int64_t dealtSteady = rt_.steadyMilliseconds();
+        const std::string dealt = rt_.formatTime(dealtAt, "hh:mm:ss");
         starttime = rt_.timeToText(rt_.textToTime(dealt));
+        dealSteadyMs_ = dealtSteady;
+        dealMsIntoSecond_ = dealtAt.millisecond % 1000;
         rt_.setTimerEnabled(kTrue);
 
         this->*d.ownFlag = kTrue;
@@ -247,14 +251,18 @@ void Game::buttoncheck() {
 
 // --- clock and exit ------------------------------------------------------------------------
 
+std::int32_t Game::secondsSinceDeal() {
+    const std::int64_t passed = rt_.steadyMilliseconds() - dealSteadyMs_ + dealMsIntoSecond_;
+    return static_cast<std::int32_t>(passed / 1000);
+}
+
 void Game::Timer1_Timer() {
-    const platform::DateTime now = rt_.timeOfDay();
-    const platform::DateTime start = rt_.textToTime(starttime);
-    // Both are times of day; past midnight the difference is taken modulo one day, so the
-    // clock runs on instead of turning negative.
-    const std::int32_t difference = rt_.secondsBetween(start, now);
-    elapsedseconds = (difference % platform::kSecondsPerDay + platform::kSecondsPerDay) %
-                     platform::kSecondsPerDay;
+    // The clock counts from the deal that `starttime` records; a start time that is no time
+    // is a fault here, not trapped.
+    rt_.textToTime(starttime);
+    // Counted on the steady clock, the seconds go on across midnight and do not follow the
+    // computer's clock when it is set back or forward.
+    elapsedseconds = secondsSinceDeal();
     rt_.setCaption(platform::lblsecond, rt_.integerToText(elapsedseconds) + " Seconds");
 }
 

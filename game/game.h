@@ -73,11 +73,19 @@ private:
     std::int16_t drawCard(float multiplier);
     // Destroys cards 1..cards that exist, counting with `counter`.
     void destroyBoard(std::int16_t& counter, std::int16_t cards);
+    // Whole seconds that have really passed since the latest fresh deal, as the steady clock
+    // counts them from the deal's time of day.
+    std::int32_t secondsSinceDeal();
 
     // Runs `body`; a fault inside it is shown in a message box and ends the body there.
     template <typename Body> void trapped(Body&& body);
 
     platform::Runtime& rt_;
+    // The steady clock at the latest fresh deal, and how many ms past its whole second the
+    // deal's time of day was: the clock counts from the second that `starttime` names, and its
+    // seconds turn where the time of day's turned then, whatever is done to the time later.
+    std::int64_t dealSteadyMs_ = 0;
+    std::int32_t dealMsIntoSecond_ = 0;
 };
 
 } // namespace game

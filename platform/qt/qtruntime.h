@@ -72,6 +72,8 @@ public:
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
     bool timerEnabled() const { return timerEnabled_; }
+    // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
+    int msUntilNextTick() const { return timer_.remainingTime(); }
 
 signals:
     void cardClicked(std::int16_t index);

@@ -10,6 +10,8 @@ and logs go to ARTIFACT_DIR; a failing check says what it expected and saves a s
 """
 
 import argparse
+import datetime
+import glob
 import math
 import os
 import subprocess
@@ -22,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import E2EFailure, Desktop, wait_for  # noqa: E402
+from screen import wait_pixels  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 CLIENT_SIZE = (421, 396)
@@ -49,7 +52,8 @@ class Run:
         self.artifacts = arguments.artifacts
         self.name = arguments.scenario
         self.screen = screen.Screen(desktop.display, desktop.env)
-        self.game = desktop.start_game(arguments.binary)
+        self.faked_clock = FakedClock(self.artifacts, self.name) if self.name in FAKED_CLOCK_SCENARIOS else None
+        self.game = desktop.start_game(arguments.binary, self.faked_clock.env if self.faked_clock else None)
         self.window = self.screen.window_of_process(self.game.pid)
         self.tree = a11y.GameTree(a11y.application(self.game.pid))
         self.shot("start")
@@ -127,6 +131,25 @@ class Run:
         expect(status == 0, f"the game ended with status {status}, expected 0")
         windows = [w.id for w in self.screen.client_windows()]
         expect(self.window.id not in windows, "the game's window is still managed after it ended")
+
+    def watch_seconds(self, label, dealt_before, dealt_at, duration, readings):
+        """Reads the seconds label for `duration` s: it shows the real seconds since the deal."""
+        end = time.monotonic() + duration
+        while time.monotonic() < end:
+            before = time.monotonic()
+            name = label.name
+            after = time.monotonic()
+            match = self.play.SECONDS_TEXT.match(name)
+            expect(match, f"the seconds label reads {name!r}")
+            shown = int(match.group(1))
+            shortest, longest = before - dealt_at, after - dealt_before
+            expect(math.floor(shortest) - 1 <= shown <= math.ceil(longest) + 1,
+                   f"the seconds label reads {shown} at {shortest:.2f}..{longest:.2f} s of real time after "
+                   f"the deal (the time of day had been set to {self.faked_clock.shown()})")
+            if readings:
+                expect(shown >= readings[-1], f"the seconds label went back from {readings[-1]} to {shown}")
+            readings.append(shown)
+            time.sleep(0.1)
 
     # --- scenarios -----------------------------------------------------------------------------
 
@@ -360,6 +383,120 @@ class Run:
         player.play(after_turn)
         self.finish(board, player, dealt_before, dealt_at)
 
+    def scenario_clock_changes(self):
+        """The computer's clock passes midnight, is set back and forward: the game counts on."""
+        clock = self.faked_clock
+        # The time of day goes to 3 s before midnight just before the deal.
+        clock.set_to_before_midnight(3)
+        board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
+        label = self.seconds_label()
+        readings = []
+        self.watch_seconds(label, dealt_before, dealt_at, 4.5, readings)
+        for change, seconds in (("set back by 5 s", -5), ("set back by 2 h", -7200), ("set forward by 1 h", 3600)):
+            clock.shift(seconds)
+            print(f"{change}: the time of day now reads {clock.shown()}")
+            self.watch_seconds(label, dealt_before, dealt_at, 2.5, readings)
+        print(f"the seconds label read {readings[0]}..{readings[-1]} over {len(readings)} readings")
+        player = self.pointer_player(board)
+        player.play()
+        self.finish(board, player, dealt_before, dealt_at)
+
+    def click_during_pause(self, second, during):
+        """Clicks `second`, then, once its number is painted (the pause has begun), clicks at
+        `during`. True when the screen still showed both picks after that click was sent."""
+        board, play = self.board, self.play
+        places = [self.pick_place, second.extents()]
+        x, y = second.centre()
+        self.screen.click(x, y)
+        try:
+            wait_pixels(self.screen, places[1], lambda image: board.look(image, places[1])[0] == play.REVEAL_COLOUR,
+                        5, "")
+        except E2EFailure:
+            return False
+        self.screen.click(*during)
+        image = self.screen.capture()
+        return all(board.look(image, place) == (play.REVEAL_COLOUR, True) for place in places)
+
+    def check_no_box(self):
+        """No window besides the game's main window, and no dialog in its tree."""
+        windows = [w.id for w in self.screen.client_windows()]
+        expect(windows == [self.window.id], f"{len(windows)} windows are open, expected only the game's")
+        dialogs = self.tree.app.find_all(role="dialog") + self.tree.app.find_all(role="alert")
+        expect(not dialogs, f"a box is open: {[d.name for d in dialogs]}")
+
+    def scenario_pause_clicks(self):
+        """Clicks made during the judgement pause are handled after it, in order."""
+        self.board, _, _ = self.deal(DEAL_20, 20)
+        board = self.board
+        player = self.pointer_player(board)
+        face_down = self.a11y.FACE_DOWN
+
+        # A mismatch, and a third card clicked inside the pause.
+        for _ in range(8):
+            first, second, third = [card for card in board.showing() if card not in player.known][:3]
+            player.first_pick(first)
+            self.pick_place = first.extents()
+            caught = self.click_during_pause(second, third.centre())
+            player.clicks += 2
+            wait_for(lambda: first.name == face_down or not first.showing, 15, "the judgement did not end")
+            if first.showing and caught:
+                break
+            # A pair by chance, or the third click came too late: the third card is the pending pick.
+            wait_for(lambda: third.name != face_down, 10, "the card clicked last did not turn up")
+            number = int(third.name)
+            player.known[third] = number
+            partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
+            other = partner[0] if partner else next(c for c in board.showing() if c not in player.known)
+            player.second_pick(third, other)
+        else:
+            raise E2EFailure("no mismatch with a click inside its pause in 8 tries")
+        self.shot("third-pick")
+        board.check_face_down([first, second])
+        wait_for(lambda: third.name != face_down, 10,
+                 f"the card clicked during the pause is named {third.name!r} after the judgement, "
+                 f"expected its number")
+        expect(third.name.isdigit(), f"the card clicked during the pause is named {third.name!r}")
+        board.wait_looks(third, self.play.REVEAL_COLOUR, True, "the card clicked during the pause turned up")
+        check = [card for card in board.showing() if card.name != face_down]
+        expect(check == [third], f"{len(check)} cards are face up after the judgement, expected the third only")
+        # It is the first pick of the next pair: the next card is judged against it.
+        number = int(third.name)
+        player.known[third] = number
+        partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
+        fourth = partner[0] if partner else next(c for c in board.showing() if c not in player.known)
+        player.second_pick(third, fourth)
+        print(f"mismatch with a third card clicked in the pause: it turned up as the next first pick ({number})")
+
+        # A pair, and its second card clicked again during the pause: that card leaves the board in
+        # the judgement, and the click on where it was is dropped.
+        for _ in range(20):
+            unknown = [card for card in board.showing() if card not in player.known]
+            expect(unknown, "no card left to turn")
+            first = unknown[0]
+            number = player.first_pick(first)
+            partner = [c for c in board.showing() if c != first and player.known.get(c) == number]
+            if not partner:
+                player.second_pick(first, unknown[1])
+                continue
+            self.pick_place = first.extents()
+            caught = self.click_during_pause(partner[0], partner[0].centre())
+            player.clicks += 2
+            wait_for(lambda: not first.showing, 15, "the pair did not leave the board")
+            if caught:
+                break
+        else:
+            raise E2EFailure("no pair with a click inside its pause in 20 turns")
+        expect(not partner[0].showing, "the second card of the pair is still on the board")
+        # Nothing may come of the dropped click: no box, and no card turned up.
+        time.sleep(1)
+        self.check_no_box()
+        up = [card.name for card in board.showing() if card.name != face_down]
+        expect(not up, f"cards turned up after a click on a card that had left the board: {up}")
+        # And the next card turned is a first pick that stays up.
+        player.first_pick(next(card for card in board.showing() if card not in player.known))
+        self.check_no_box()
+        print("a click during a pair's pause on a card that then left the board was dropped")
+
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
         board, _, _ = self.deal(DEAL_20, 20)
@@ -375,6 +512,53 @@ class Run:
         x, y = find_close_button(self.screen, frame)
         self.screen.click(x, y)
         self.check_exit_status()
+
+
+class FakedClock:
+    """The time of day that the game sees, read by libfaketime from a file that a run rewrites.
+
+    Only the time of day is faked; the steady clock and the toolkit's timers run on real time.
+    """
+
+    def __init__(self, artifacts, name):
+        libraries = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+        if not libraries:
+            raise E2EFailure("libfaketime is not installed (Debian package faketime)")
+        self.path = os.path.join(artifacts, f"{name}-faketime.rc")
+        self.offset = 0
+        self._write()
+        self.env = {"LD_PRELOAD": libraries[0], "FAKETIME_TIMESTAMP_FILE": self.path,
+                    "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+        # A program built with AddressSanitizer wants its runtime first among the libraries;
+        # the preloaded clock comes before it, which is harmless here.
+        asan_options = os.environ.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (asan_options + ":" if asan_options else "") + "verify_asan_link_order=0"
+
+    def _write(self):
+        with open(self.path + ".new", "w", encoding="ascii") as rc:
+            rc.write(f"{self.offset:+d}\n")
+        os.replace(self.path + ".new", self.path)
+
+    def set_to_before_midnight(self, seconds):
+        now = datetime.datetime.now()
+        midnight = datetime.datetime.combine(now.date() + datetime.timedelta(days=1), datetime.time())
+        self.offset = round((midnight - now).total_seconds()) - seconds
+        self._write()
+        shown = self.shown()
+        expect(shown.startswith("23:59:5"), f"the faked time of day reads {shown}, expected just before midnight")
+
+    def shift(self, seconds):
+        self.offset += seconds
+        self._write()
+
+    def shown(self):
+        """The time of day as a program under the same faked clock reads it."""
+        env = dict(os.environ, **self.env)
+        return subprocess.run(["date", "+%H:%M:%S"], env=env, capture_output=True, text=True, check=True,
+                              timeout=10).stdout.strip()
+
+
+FAKED_CLOCK_SCENARIOS = {"clock-changes"}
 
 
 def find_close_button(screen, frame):
@@ -404,6 +588,8 @@ SCENARIOS = {
     "game20": Run.scenario_game20,
     "game36": Run.scenario_game36,
     "keyboard": Run.scenario_keyboard,
+    "clock-changes": Run.scenario_clock_changes,
+    "pause-clicks": Run.scenario_pause_clicks,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
 }

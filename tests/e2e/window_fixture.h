@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/qt/cardbutton.h"
+#include "tests/qt/messageboxwatch.h"
 #include "window/frmmain.h"
 
 #include <QAccessible>
@@ -112,6 +113,8 @@ public:
     }
 
 private:
+    // Watches from before the window loads; a fault in a deal or a click fails the test at once.
+    MessageBoxWatch boxes_;
     std::unique_ptr<window::frmmain> form_;
 };
 

@@ -65,7 +65,7 @@ TEST(Completion, ClearingTheWholeBoardEndsTheGame) {
         Fixture f;
         f.setClock({14, 0, 0, 0});
         f.deal(c.board);
-        f.setClock({14, 0, 42, 0});
+        f.passTo({14, 0, 42, 0});
         f.game.Timer1_Timer();
         f.mismatch(c.mismatches);
         f.pairs(n, 1, n / 2 - 1);
@@ -145,7 +145,7 @@ TEST(Completion, MessageSpellsOutSecondsAndAttempts) {
         Fixture f;
         f.setClock(c.dealt);
         f.deal(c.board);
-        f.setClock(c.ticked);
+        f.passTo(c.ticked);
         f.game.Timer1_Timer();
         f.mismatch(c.mismatches);
         f.sameCard(c.sameCard);
@@ -159,18 +159,18 @@ TEST(Completion, SecondsAreThoseOfTheLatestTick) {
         Clock lastTick;
         Clock finished; // the clock when the last pair is picked, with no tick in between
         int seconds;
-    } cases[] = {{{10, 2, 5, 0}, {10, 20, 0, 0}, 125}, {{10, 0, 0, 300}, {10, 0, 59, 0}, 0}};
+    } cases[] = {{{10, 2, 5, 0}, {10, 20, 0, 0}, 125}, {{10, 0, 4, 300}, {10, 0, 59, 0}, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         Fixture f;
         f.setClock({10, 0, 0, 0});
         f.deal(kTwenty);
-        f.setClock({10, 0, 1, 0});
+        f.passTo({10, 0, 1, 0});
         f.game.Timer1_Timer();
         f.pairs(20, 1, 9);
-        f.setClock(c.lastTick);
+        f.passTo(c.lastTick);
         f.game.Timer1_Timer();
-        f.setClock(c.finished);
+        f.passTo(c.finished);
         f.pairs(20, 10, 10);
         EXPECT_EQ(f.rt.completeLabel.caption, message(c.seconds, 20));
         EXPECT_EQ(f.game.elapsedseconds, c.seconds);

@@ -218,6 +218,35 @@ TEST(Deal, OtherSizeDestroysTheOtherBoardInsideTheFreshDeal) {
     }
 }
 
+TEST(Deal, FaultWhileDestroyingTheOtherBoardLeavesTheOwnFlagTrue) {
+    // The own flag is set before the other board is destroyed, so a fault in that destroy
+    // leaves both flags True, with the start time and the timer of the new deal.
+    const struct {
+        const Board& first;
+        const Board& second;
+        int failing; // the destroy that faults
+    } cases[] = {{kBoards[0], kBoards[1], 1},
+                 {kBoards[0], kBoards[1], 20},
+                 {kBoards[1], kBoards[0], 1},
+                 {kBoards[1], kBoards[0], 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first.name) + " then " + c.second.name + ", destroy " +
+                     std::to_string(c.failing) + " faults");
+        Fixture f;
+        f.setClock({10, 0, 0, 0});
+        f.deal(c.first);
+        f.setClock({10, 0, 30, 0});
+        f.rt.failAt("destroyCard", c.failing);
+        f.deal(c.second);
+        ASSERT_EQ(f.rt.messages, std::vector<std::string>{"Injected failure of destroyCard"});
+        EXPECT_EQ(f.game.twin20active, kTrue);
+        EXPECT_EQ(f.game.twin36active, kTrue);
+        EXPECT_EQ(f.game.starttime, "10:00:30");
+        EXPECT_EQ(f.rt.timerEnabled, kTrue);
+        EXPECT_EQ(f.rt.cards.size(), static_cast<std::size_t>(c.first.cards - c.failing + 1));
+    }
+}
+
 TEST(Deal, SmallerBoardAfterLargerLeavesTheUpperEntriesAlone) {
     Fixture f;
     f.game.twin36_Click();

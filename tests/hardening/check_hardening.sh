@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Checks a program's hardening with hardening-check (Debian devscripts): position-independent
-# executable, stack protector, fortified functions, read-only relocations and immediate binding
-# must all pass.
+# executable, stack protector, fortified functions, read-only relocations, immediate binding
+# and control-flow protection must all pass.
 #
-#   check_hardening.sh [--probe PROBE] PROGRAM
-#   check_hardening.sh [--probe PROBE] --installed BUILD_DIR PATH
+#   check_hardening.sh [--probe PROBE] [--startup OBJECT] PROGRAM
+#   check_hardening.sh [--probe PROBE] [--startup OBJECT] --installed BUILD_DIR PATH
 #                         install BUILD_DIR into a temporary prefix and check PATH inside it
+#   check_hardening.sh --objects ARCHIVE...
+#                         every object in the static libraries is marked for control-flow
+#                         protection (IBT and SHSTK, from -fcf-protection)
+#
+# The linker marks a program for control-flow protection only when every object in it is
+# marked, the C library's startup code included. Where that code (OBJECT, given with
+# --startup) is not marked, no program can be, and the program's own objects are checked
+# with --objects instead.
 #
 # A C++ program may have no libc call that fortification can check: its copies go through
 # the standard library's inline code with sizes unknown at compile time, and hardening-check
@@ -26,12 +34,42 @@ if ! command -v hardening-check >/dev/null; then
     exit 1
 fi
 
-probe=""
-if [[ "${1:-}" == "--probe" ]]; then
-    [[ $# -ge 2 ]] || usage
-    probe="$2"
-    shift 2
+if [[ "${1:-}" == "--objects" ]]; then
+    shift
+    [[ $# -ge 1 ]] || usage
+    status=0
+    for archive in "$@"; do
+        [[ -f "$archive" ]] || { echo "FAIL: no library at $archive"; status=1; continue; }
+        # One "File:" block per member, with its x86 feature property when it has one.
+        unmarked="$(readelf -n -W "$archive" | awk '
+            /^File: / { if (member != "" && !marked) print member; member = $2; marked = 0 }
+            /x86 feature:.*IBT/ && /SHSTK/ { marked = 1 }
+            END { if (member != "" && !marked) print member }')"
+        members="$(readelf -n -W "$archive" | grep -c '^File: ' || true)"
+        if ((members == 0)); then
+            echo "FAIL: $archive holds no objects"
+            status=1
+        elif [[ -n "$unmarked" ]]; then
+            echo "FAIL: objects without control-flow protection (IBT, SHSTK): $unmarked"
+            status=1
+        else
+            echo "$archive: $members objects, all marked IBT and SHSTK"
+        fi
+    done
+    exit $status
 fi
+
+probe=""
+startup=""
+while [[ "${1:-}" == "--probe" || "${1:-}" == "--startup" ]]; do
+    [[ $# -ge 2 ]] || usage
+    if [[ "$1" == "--probe" ]]; then
+        probe="$2"
+    else
+        startup="$2"
+    fi
+    shift 2
+done
 if [[ "${1:-}" == "--installed" ]]; then
     [[ $# -eq 3 ]] || usage
     prefix="$(mktemp -d)"
@@ -51,9 +89,15 @@ check() {
     report="$(hardening-check --verbose "$file" || true)"
     echo "$report"
     for name in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-                "Read-only relocations" "Immediate binding"; do
+                "Read-only relocations" "Immediate binding" "Control flow integrity"; do
         line="$(grep -F " $name:" <<<"$report" || true)"
         if [[ "$line" == *": yes"* ]]; then
+            continue
+        fi
+        if [[ "$name" == "Control flow integrity" && -n "$startup" ]] &&
+            ! readelf -n -W "$startup" | grep -q 'x86 feature:.*IBT.*SHSTK'; then
+            echo "note: the C library's startup code $startup is not marked for control-flow" \
+                "protection, so no program linked with it is; its own objects are checked apart"
             continue
         fi
         if [[ "$name" == "Fortify Source functions" && "$accept_unprotected" == yes &&

@@ -32,6 +32,7 @@ const char* const kOperations[] = {
     "setWidth",    "setHeight",       "setTimerEnabled", "unloadWindow", "messageBox",
     "sleep",       "nextRandom",      "reseed",      "now",            "formatTime",
     "textToTime",  "timeToText",      "secondsBetween", "integerToText", "textToInteger",
+    "steadyMilliseconds",
 };
 
 struct Program {

@@ -102,6 +102,7 @@ enum class Kind : std::uint8_t {
     Tick,     // a tick of Timer1; played only while the timer is enabled
     Advance,  // value: milliseconds the clock moves on
     ClockTo,  // value: millisecond of the day the clock moves on to, across midnight if need be
+    ClockSet, // value: millisecond of the day the computer's clock is set to; no time passes
     LongGame, // the game in play has gone on for some 32,760 clicks (the parity is kept)
     Exit,     // Game > Exit
 };
@@ -130,6 +131,9 @@ std::string describe(const Event& e) {
         break;
     case Kind::ClockTo:
         text = "clock on to " + clockText(e.value / 1000) + "." + std::to_string(e.value % 1000);
+        break;
+    case Kind::ClockSet:
+        text = "clock set to " + clockText(e.value / 1000) + "." + std::to_string(e.value % 1000);
         break;
     case Kind::LongGame:
         text = "long game";
@@ -178,6 +182,9 @@ struct Model {
     std::array<int, 37> number{};
     bool timer = false;
     std::string starttime;
+    // The steady clock at the whole second of the time of day that `starttime` records.
+    std::int64_t clockOrigin = 0;
+    bool clockSetSinceDeal = false;
     int elapsed = 0;
     std::string secondsCaption;
     bool completeVisible = false;
@@ -212,7 +219,7 @@ struct Model {
     }
 
     // `order` is the shuffle's outcome: the card at each grid position 1..N.
-    Outcome deal(int n, int secondOfDayNow, const std::vector<int>& order) {
+    Outcome deal(int n, int msOfDayNow, std::int64_t steadyNow, const std::vector<int>& order) {
         Outcome out;
         bool& own = n == 20 ? twin20 : twin36;
         bool& other = n == 20 ? twin36 : twin20;
@@ -224,7 +231,9 @@ struct Model {
         trapped(out, [&] {
             clickcount = 0;
             completeVisible = false;
-            starttime = clockText(secondOfDayNow);
+            starttime = clockText(msOfDayNow / 1000);
+            clockOrigin = steadyNow - msOfDayNow % 1000;
+            clockSetSinceDeal = false;
             timer = true;
             own = true;
             if (other) {
@@ -324,14 +333,14 @@ struct Model {
         return out;
     }
 
-    Outcome tick(int secondOfDayNow) {
+    // The real seconds since the deal, whatever the time of day did meanwhile.
+    Outcome tick(std::int64_t steadyNow) {
         Outcome out;
-        const std::optional<int> start = secondOfDay(starttime);
-        if (!start) {
+        if (!secondOfDay(starttime)) {
             out.untrapped = "Type mismatch: \"" + starttime + "\" is not a time";
             return out;
         }
-        elapsed = ((secondOfDayNow - *start) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+        elapsed = static_cast<int>((steadyNow - clockOrigin) / 1000);
         secondsCaption = std::to_string(elapsed) + " Seconds";
         return out;
     }
@@ -345,8 +354,9 @@ struct Program {
 };
 
 // The model as the state of `p` shows it, after a fault cut a handler short at a point that
-// the model does not follow.
-Model readBack(Program& p, const Model& before) {
+// the model does not follow. `startRecorded` when the handler got past recording the start
+// time, at `clockOrigin`.
+Model readBack(Program& p, const Model& before, bool startRecorded, std::int64_t clockOrigin) {
     Model m;
     for (const auto& [index, state] : p.rt.cards) {
         m.cards[index] = Card{state.visible != kFalse, state.caption, state.backColor, state.left,
@@ -362,6 +372,8 @@ Model readBack(Program& p, const Model& before) {
     }
     m.timer = p.rt.timerEnabled != kFalse;
     m.starttime = p.game.starttime;
+    m.clockOrigin = startRecorded ? clockOrigin : before.clockOrigin;
+    m.clockSetSinceDeal = !startRecorded && before.clockSetSinceDeal;
     m.elapsed = p.game.elapsedseconds;
     m.secondsCaption = p.rt.secondsLabel.caption;
     m.completeVisible = p.rt.completeLabel.visible != kFalse;
@@ -389,6 +401,7 @@ struct Stats {
     long completions = 0;
     long ticks = 0;
     long ticksPastMidnight = 0;
+    long ticksAfterClockSet = 0;
     long trappedInjected = 0;
     long untrappedInjected = 0;
     long armedNotReached = 0;
@@ -470,6 +483,9 @@ private:
                 p.rt.advance((e.value - p.rt.clock.millisecond + kMillisecondsPerDay) %
                              kMillisecondsPerDay);
                 break;
+            case Kind::ClockSet:
+                p.rt.setTimeOfDay(0, 0, 0, e.value);
+                break;
             case Kind::LongGame:
                 p.game.clickcount = static_cast<std::int16_t>(
                     std::max<int>(p.game.clickcount, 32'760 + p.game.clickcount % 2));
@@ -492,7 +508,10 @@ private:
         ++stats_.events;
         Program& p = *program_;
         const Model before = model_;
-        const int nowSecond = p.rt.clock.millisecond / 1000;
+        const int nowMs = p.rt.clock.millisecond;
+        const int nowSecond = nowMs / 1000;
+        const std::int64_t steadyNow = p.rt.steady;
+        const int startsRecorded = p.rt.calls("timeToText");
         const bool pickPending = p.game.clickcount % 2 != 0;
         const int callsBefore = e.failOp != nullptr ? p.rt.calls(e.failOp) : 0;
         // Cards of the board of this size that a re-deal would destroy outside the trap.
@@ -517,7 +536,11 @@ private:
             const bool fired = p.rt.calls(e.failOp) >= callsBefore + e.failNth;
             p.rt.failAt(e.failOp, 0); // disarmed: a count already passed never comes again
             if (fired) {
-                return afterInjectedFault(e, escaped, ownCards);
+                const bool startRecorded = e.kind == Kind::Deal &&
+                                           p.rt.calls("timeToText") > startsRecorded &&
+                                           std::string(e.failOp) != "timeToText";
+                return afterInjectedFault(e, escaped, ownCards, startRecorded,
+                                          steadyNow - nowMs % 1000);
             }
             ++stats_.armedNotReached;
         }
@@ -539,7 +562,7 @@ private:
                                                   ") is not a permutation"};
                 }
             }
-            expected = model_.deal(e.value, nowSecond, order);
+            expected = model_.deal(e.value, nowMs, steadyNow, order);
             break;
         }
         case Kind::Click:
@@ -551,13 +574,17 @@ private:
             if (const auto start = secondOfDay(model_.starttime); start && nowSecond < *start) {
                 ++stats_.ticksPastMidnight;
             }
-            expected = model_.tick(nowSecond);
+            stats_.ticksAfterClockSet += model_.clockSetSinceDeal ? 1 : 0;
+            expected = model_.tick(steadyNow);
             break;
         case Kind::LongGame:
             model_.clickcount = std::max(model_.clickcount, 32'760 + model_.clickcount % 2);
             break;
         case Kind::Exit:
             model_.unloaded = true;
+            break;
+        case Kind::ClockSet:
+            model_.clockSetSinceDeal = true;
             break;
         case Kind::Advance:
         case Kind::ClockTo:
@@ -627,8 +654,10 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Failure> afterInjectedFault(const Event& e, const std::optional<std::string>& escaped,
-                                              int ownCards) {
+    std::optional<Failure> afterInjectedFault(const Event& e,
+                                              const std::optional<std::string>& escaped,
+                                              int ownCards, bool startRecorded,
+                                              std::int64_t clockOrigin) {
         Program& p = *program_;
         const std::string description = "Injected failure of " + std::string(e.failOp);
         // Only clicks and the fresh part of a deal trap their faults.
@@ -666,7 +695,7 @@ private:
         if (auto broken = checkInvariants(p, false)) {
             return broken;
         }
-        model_ = readBack(p, model_);
+        model_ = readBack(p, model_, startRecorded, clockOrigin);
         return std::nullopt;
     }
 
@@ -783,7 +812,9 @@ private:
                 return broken("a flag holds " + flagText(flag) + ", neither True nor False");
             }
         }
-        if (g.elapsedseconds < 0 || g.elapsedseconds >= kSecondsPerDay) {
+        // Never negative, and never more than the real time since the program started.
+        const std::int64_t sinceStart = rt.steady - FakeRuntime{}.steady;
+        if (g.elapsedseconds < 0 || std::int64_t{g.elapsedseconds} * 1000 > sinceStart + 999) {
             return broken("the clock shows " + std::to_string(g.elapsedseconds) + " seconds");
         }
         if (g.clickcount < 0) {
@@ -870,14 +901,18 @@ const FailureChoice kClickFailures[] = {
     {"destroyCard", 36},
 };
 const FailureChoice kDealFailures[] = {
-    {"createCard", 36}, {"destroyCard", 72}, {"card", 36},      {"setVisible", 40},
-    {"setHeight", 40},  {"setWidth", 40},    {"setTop", 40},    {"setLeft", 40},
-    {"setBackColor", 36}, {"setCaption", 36}, {"nextRandom", 200}, {"reseed", 36},
-    {"now", 1},         {"formatTime", 1},   {"textToTime", 1}, {"timeToText", 1},
-    {"setTimerEnabled", 1},
+    {"createCard", 36}, {"destroyCard", 72},       {"card", 36},
+    {"setVisible", 40}, {"setHeight", 40},         {"setWidth", 40},
+    {"setTop", 40},     {"setLeft", 40},           {"setBackColor", 36},
+    {"setCaption", 36}, {"nextRandom", 200},       {"reseed", 36},
+    {"now", 1},         {"formatTime", 1},         {"textToTime", 1},
+    {"timeToText", 1},  {"steadyMilliseconds", 1}, {"setTimerEnabled", 1},
 };
 const FailureChoice kTickFailures[] = {
-    {"now", 1}, {"textToTime", 1}, {"secondsBetween", 1}, {"integerToText", 1}, {"setCaption", 1},
+    {"textToTime", 1},
+    {"steadyMilliseconds", 1},
+    {"integerToText", 1},
+    {"setCaption", 1},
 };
 const FailureChoice kExitFailures[] = {{"unloadWindow", 1}};
 
@@ -905,6 +940,16 @@ public:
         }
         if (r < 0.815) {
             return Event{Kind::Advance, 3'600'000 * (1 + below(6)) + below(3'600'000)};
+        }
+        if (r < 0.82) {
+            // The computer's clock set back a little (a time-sync step), or back or forward by
+            // hours.
+            const int shifts[] = {-1 - below(10'000), -7'200'000, 3'600'000,
+                                  below(kMillisecondsPerDay)};
+            const int shift = shifts[below(4)];
+            return Event{Kind::ClockSet, ((p.rt.clock.millisecond + shift) % kMillisecondsPerDay +
+                                          kMillisecondsPerDay) %
+                                             kMillisecondsPerDay};
         }
         if (r < 0.83) {
             return deal();
@@ -1124,6 +1169,7 @@ TEST(RandomPlay, EveryEventMatchesTheModelAndKeepsTheInvariants) {
         total.completions += s.completions;
         total.ticks += s.ticks;
         total.ticksPastMidnight += s.ticksPastMidnight;
+        total.ticksAfterClockSet += s.ticksAfterClockSet;
         total.trappedInjected += s.trappedInjected;
         total.untrappedInjected += s.untrappedInjected;
         total.armedNotReached += s.armedNotReached;
@@ -1134,12 +1180,15 @@ TEST(RandomPlay, EveryEventMatchesTheModelAndKeepsTheInvariants) {
             return;
         }
     }
-    std::printf("events %ld (skipped %ld, %ld in an irregular state), deals %ld (%ld with a pick pending), clicks %ld, pairs %ld, "
-                "completions %ld, ticks %ld (%ld past midnight), injected faults trapped %ld, "
+    std::printf("events %ld (skipped %ld, %ld in an irregular state), deals %ld (%ld with a pick "
+                "pending), clicks %ld, pairs %ld, "
+                "completions %ld, ticks %ld (%ld past midnight, %ld after the clock was set), "
+                "injected faults trapped %ld, "
                 "untrapped %ld, not reached %ld, faults of the rules %ld (overflows %ld), "
                 "program starts %ld\n",
-                total.events, total.skipped, total.irregular, total.deals, total.dealsWithPickPending, total.clicks,
-                total.pairs, total.completions, total.ticks, total.ticksPastMidnight,
+                total.events, total.skipped, total.irregular, total.deals,
+                total.dealsWithPickPending, total.clicks, total.pairs, total.completions,
+                total.ticks, total.ticksPastMidnight, total.ticksAfterClockSet,
                 total.trappedInjected, total.untrappedInjected, total.armedNotReached,
                 total.ruleFaults, total.overflows, total.restarts);
     // The run must have reached every kind of situation, or it proves little.
@@ -1147,6 +1196,7 @@ TEST(RandomPlay, EveryEventMatchesTheModelAndKeepsTheInvariants) {
     EXPECT_GT(total.pairs, 0);
     EXPECT_GT(total.completions, 0);
     EXPECT_GT(total.ticksPastMidnight, 0);
+    EXPECT_GT(total.ticksAfterClockSet, 0);
     EXPECT_GT(total.trappedInjected, 0);
     EXPECT_GT(total.untrappedInjected, 0);
     EXPECT_GT(total.armedNotReached, 0);

@@ -143,7 +143,7 @@ else
     done
     diff -r "$work/a/unpacked" "$work/b/unpacked" >&2
     diff "$work/a/listing" "$work/b/listing" >&2
-    if cmp -s "$work/a/unpacked/usr/bin/lumen-memory-game" "$work/b/unpacked/usr/bin/lumen-memory-game"; then
+    if cmp -s "$work/a/unpacked/usr/games/lumen-memory-game" "$work/b/unpacked/usr/games/lumen-memory-game"; then
         echo "the programs are the same: the package itself differs" >&2
     else
         echo "the programs differ; usual causes: build paths in the debug information" \
@@ -160,6 +160,12 @@ if grep -q '^E: ' <<<"$lintian_report"; then
 elif ((lintian_status != 0 && lintian_status != 2)); then
     fail "lintian did not run (status $lintian_status)"
 fi
+# A game's program lies in /usr/games, so the package needs no lintian override for it.
+for tag in package-section-games-but-contains-no-game; do
+    if grep -q ": $tag" <<<"$lintian_report"; then
+        fail "lintian reports $tag"
+    fi
+done
 
 echo "== control fields"
 field() {
@@ -187,7 +193,8 @@ done
 echo "== files"
 listing="$(dpkg-deb --fsys-tarfile "$deb_a" | python3 "$here/deb_contents.py")" ||
     die "cannot read the files of $deb_a"
-expected_files="$(grep -v '^#' "$here/installed-files.txt" | sed 's| | usr/|' | sort -k2)"
+# The package holds the installed files, with the program in /usr/games (Debian policy 11.11).
+expected_files="$(grep -v '^#' "$here/installed-files.txt" | sed 's| | usr/|; s| usr/bin/| usr/games/|' | sort -k2)"
 actual_files="$(awk '$1 == "f" { print $2, $8 }' <<<"$listing" | sort -k2)"
 if [[ "$actual_files" != "$expected_files" ]]; then
     fail "the files of the package differ from installed-files.txt (< expected, > packaged):"
@@ -204,7 +211,7 @@ odd="$(awk -v epoch="$release_epoch" '$7 != epoch' <<<"$listing")"
 
 echo "== the program in the package"
 dpkg-deb -x "$deb_a" "$work/a/root" || die "cannot unpack $deb_a"
-program="$work/a/root/usr/bin/lumen-memory-game"
+program="$work/a/root/usr/games/lumen-memory-game"
 sections="$(readelf -S -W "$program")" || die "readelf cannot read the packaged program"
 grep -qE '\.(symtab|debug_[a-z]+) ' <<<"$sections" && fail "the packaged program is not stripped"
 for path in "$source_dir" "$work"; do

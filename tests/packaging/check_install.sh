@@ -9,7 +9,7 @@
 #   check_install.sh icons    SOURCE_DIR STAGE   the hicolor icons, by their real pixel size
 #   check_install.sh start    SOURCE_DIR STAGE   the installed program on the offscreen platform
 #   check_install.sh window   SOURCE_DIR STAGE   the installed program on a virtual X display:
-#       its window is shown and the close box ends it with status 0
+#       its window is shown with exactly its title and the close box ends it with status 0
 #
 # Needs desktop-file-validate (desktop-file-utils), appstreamcli (appstream), python3,
 # and for "window" xvfb-run (xvfb, xauth) and python3-xlib.
@@ -110,6 +110,18 @@ check_install() {
     odd="$(find "$usr" -type d ! -perm 0755)"
     [[ -z $odd ]] || fail "folders whose permissions are not 0755: $odd"
     [[ -x $program ]] || fail "the installed program is not executable"
+
+    # Another prefix: the program still goes in bin/ below it (only the Debian package uses
+    # games/).
+    local other="$stage.other-prefix" prefix=/opt/lumen-memory-game
+    rm -rf "$other"
+    install_args=(--install "$build_dir" --prefix "$prefix")
+    [[ -n $config ]] && install_args+=(--config "$config")
+    DESTDIR="$other" cmake "${install_args[@]}" >/dev/null || fail "cmake --install --prefix $prefix failed"
+    [[ -x $other$prefix/bin/lumen-memory-game ]] ||
+        fail "an installation to $prefix has no program at $prefix/bin/lumen-memory-game"
+    [[ ! -e $other$prefix/games ]] || fail "an installation to $prefix made a games folder"
+    rm -rf "$other"
 }
 
 check_desktop() {
@@ -295,7 +307,9 @@ check_window() {
     [[ -x $program ]] || die "no installed program at $program"
 
     local title log="$stage.window.log"
-    title="$(design_value kTitle)"
+    # The title as the user sees it, blank at the end included; not read from the sources, so
+    # that a wrong title there shows here.
+    title="Lumen Memory Game - Game created by www.LumenGames.example.org "
     # The program and the closer share one virtual display; its output says what happened.
     xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         program="$1" python="$2" closer="$3" title="$4"
@@ -322,7 +336,7 @@ check_window() {
     wm_class="$(sed -n 's/^wm_class: //p' "$log")"
     status="$(sed -n 's/^status: //p' "$log")"
     if grep -q '^window: none' "$log"; then
-        fail "the program showed no window titled '$title': $(cat "$log")"
+        fail "the program showed no window titled exactly '$title': $(cat "$log")"
         return
     fi
     expect_equal "exit status after the close box" "$status" 0

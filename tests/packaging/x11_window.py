@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Waits on the X display for a shown top-level window whose title starts with TITLE,
+"""Waits on the X display for a shown top-level window whose title is exactly TITLE,
 prints its WM_CLASS as "INSTANCE CLASS", then asks it to close the way a window manager
 does for the close box: a WM_DELETE_WINDOW message.
 
@@ -22,14 +22,16 @@ def title_of(window, net_wm_name, utf8_string):
     return name or ""
 
 
-def find_window(connection, title):
+def find_window(connection, title, seen):
     net_wm_name = connection.intern_atom("_NET_WM_NAME")
     utf8_string = connection.intern_atom("UTF8_STRING")
     for window in connection.screen().root.query_tree().children:
         try:
             if window.get_attributes().map_state != X.IsViewable:
                 continue
-            if title_of(window, net_wm_name, utf8_string).startswith(title):
+            shown = title_of(window, net_wm_name, utf8_string)
+            seen.add(shown)
+            if shown == title:
                 return window
         except error.BadWindow:
             continue
@@ -43,12 +45,13 @@ def main():
     title, seconds = sys.argv[1], float(sys.argv[2])
     connection = display.Display()
     deadline = time.monotonic() + seconds
-    window = find_window(connection, title)
+    seen = set()
+    window = find_window(connection, title, seen)
     while window is None and time.monotonic() < deadline:
         time.sleep(0.1)
-        window = find_window(connection, title)
+        window = find_window(connection, title, seen)
     if window is None:
-        print(f"no window titled '{title}...' was shown", file=sys.stderr)
+        print(f"no window titled {title!r} was shown; titles seen: {sorted(seen)!r}", file=sys.stderr)
         return 1
 
     wm_class = window.get_wm_class() or ("", "")

@@ -1,5 +1,6 @@
-# Runs the program driver in each mode and checks its exit status and what it showed.
-foreach(mode_status_boxes IN ITEMS "exit;0;0" "close;0;0" "fault;1;1")
+# Runs the program driver in each mode and checks its exit status and what it showed. An
+# untrapped fault's status is checked by window_fault_untrapped.
+foreach(mode_status_boxes IN ITEMS "exit;0;0" "close;0;0")
     list(GET mode_status_boxes 0 mode)
     list(GET mode_status_boxes 1 expected)
     list(GET mode_status_boxes 2 boxes)
@@ -10,9 +11,6 @@ foreach(mode_status_boxes IN ITEMS "exit;0;0" "close;0;0" "fault;1;1")
     endif()
     if(NOT output MATCHES "boxes: ${boxes}\n")
         message(FATAL_ERROR "${mode}: expected ${boxes} message box(es)\n${output}")
-    endif()
-    if(mode STREQUAL "fault" AND NOT output MATCHES "box: Type mismatch: \"no time\" is not a time")
-        message(FATAL_ERROR "fault: the box did not show the fault's description\n${output}")
     endif()
     message(STATUS "${mode}: status ${status}")
 endforeach()

@@ -1,7 +1,6 @@
 // Runs the whole program and ends it one way, so that a test can check the exit status:
 //   exit       choose Game > Exit with a board in play
 //   close      close the window as the close box does
-//   fault      let a clock tick meet a start time that is no time (a fault outside any trap)
 #include "window/frmmain.h"
 
 #include <QAction>
@@ -16,10 +15,14 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumen Memory Game"));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s exit|close|fault\n", argv[0]);
+        std::fprintf(stderr, "usage: %s exit|close\n", argv[0]);
         return 64;
     }
     const char* how = argv[1];
+    if (std::strcmp(how, "exit") != 0 && std::strcmp(how, "close") != 0) {
+        std::fprintf(stderr, "usage: %s exit|close\n", argv[0]);
+        return 64;
+    }
     window::frmmain form;
     if (!form.load()) {
         return form.exitCode();
@@ -41,10 +44,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(100, [&] {
         if (std::strcmp(how, "exit") == 0) {
             form.findChild<QAction*>(QStringLiteral("exit1"))->trigger();
-        } else if (std::strcmp(how, "close") == 0) {
-            form.close();
         } else {
-            form.game().starttime = "no time";
+            form.close();
         }
     });
     const int status = QApplication::exec();

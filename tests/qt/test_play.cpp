@@ -1,4 +1,5 @@
 // Whole games played with mouse clicks on the cards, reading each number from the button.
+#include "messageboxwatch.h"
 #include "platform/qt/cardbutton.h"
 #include "shownform.h"
 #include "window/frmmain.h"
@@ -8,8 +9,9 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-
+#include <algorithm>
 #include <map>
+#include <memory>
 
 using platform::qt::CardButton;
 using window::frmmain;
@@ -147,10 +149,67 @@ private:
 
 } // namespace
 
+// Notes when a button was last painted showing a number, on a clock started with it.
+class NumberPaintTimes : public QObject {
+public:
+    explicit NumberPaintTimes(const QElapsedTimer& clock) : clock_(clock) {}
+    std::map<QObject*, qint64> last;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            !static_cast<QPushButton*>(watched)->text().isEmpty()) {
+            last[watched] = clock_.elapsed();
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+};
+
 class PlayTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<MessageBoxWatch> boxes_;
+
 private slots:
+    void init() { boxes_ = std::make_unique<MessageBoxWatch>(); }
+    void cleanup() { boxes_.reset(); }
+    void judgementPauseBlocksWithBothNumbersPainted() {
+        frmmain form;
+        QVERIFY(loadAndShow(form));
+        form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+        const game::Game& g = form.game();
+        int second = 2;
+        while (g.cardnumber(second) == g.cardnumber(1)) {
+            ++second;
+        }
+        CardButton* cards[] = {form.runtime().cardWidget(1),
+                               form.runtime().cardWidget(static_cast<std::int16_t>(second))};
+        QElapsedTimer clock;
+        clock.start();
+        NumberPaintTimes painted(clock);
+        for (CardButton* card : cards) {
+            card->installEventFilter(&painted);
+        }
+        QTest::mouseClick(cards[0], Qt::LeftButton);
+        QTest::mouseClick(cards[1], Qt::LeftButton);
+        const qint64 judged = clock.elapsed();
+        // A mismatch: both are face down again once the click has been handled.
+        QCOMPARE(cards[0]->text(), QString());
+        QCOMPARE(cards[1]->text(), QString());
+        for (CardButton* card : cards) {
+            QVERIFY2(painted.last.contains(card), "a pick was never painted with its number");
+            card->removeEventFilter(&painted);
+        }
+        // Both numbers were painted before the thread blocked, and stayed for the whole pause.
+        const qint64 bothShown = std::max(painted.last[cards[0]], painted.last[cards[1]]);
+        QVERIFY2(
+            judged - bothShown >= 300,
+            qPrintable(QStringLiteral("both numbers showed for %1 ms").arg(judged - bothShown)));
+    }
+
     void wholeGameEndsWithTheCompletionMessage_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("cards");

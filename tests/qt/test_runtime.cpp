@@ -193,6 +193,44 @@ private slots:
         QVERIFY(!w.rt.timerEnabled());
     }
 
+    void ticksAreDueJustAfterEachSecondOfTheTimeOfDay() {
+        Window w;
+        // Enabled in the middle of a second: ticks counted from the enable would be due half a
+        // second away from the boundaries.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                const int ms = QTime::currentTime().msec();
+                return ms >= 400 && ms < 600;
+            },
+            5000));
+        w.rt.setTimerEnabled(kTrue);
+        // After each tick, when by the time of day the next one is due: between the two
+        // readings of the clock around the reading of the timer.
+        QList<std::pair<int, int>> due;
+        connect(
+            &w.rt, &QtRuntime::timerTicked, &w.rt,
+            [&] {
+                const int before = QTime::currentTime().msecsSinceStartOfDay();
+                const int remaining = w.rt.msUntilNextTick();
+                const int after = QTime::currentTime().msecsSinceStartOfDay();
+                due << std::pair(before + remaining, after + remaining);
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(due.size() >= 3, 10'000);
+        w.rt.setTimerEnabled(kFalse);
+        for (const auto& [earliest, latest] : due) {
+            // 1 ms after a whole second, give or take a millisecond of rounding.
+            bool justAfter = false;
+            for (int at = earliest - 1; at <= latest + 1; ++at) {
+                justAfter = justAfter || at % 1000 == 1;
+            }
+            QVERIFY2(justAfter, qPrintable(QStringLiteral("next tick due %1..%2 ms into a second")
+                                               .arg(earliest % 1000)
+                                               .arg(latest % 1000)));
+        }
+        QCOMPARE(w.rt.msUntilNextTick(), -1);
+    }
+
     void randomNumbersStayInTheUnitIntervalAndReseedsDiffer() {
         Window w;
         std::vector<float> first;

@@ -1,4 +1,5 @@
 // The main window as designed: frame, menu, controls at start, the boards on screen, faults.
+#include "messageboxwatch.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
 #include "shownform.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using platform::qt::CardButton;
 using platform::qt::PictureBox;
@@ -24,36 +26,17 @@ QAction* action(frmmain& form, const char* name) {
     return form.findChild<QAction*>(QString::fromLatin1(name));
 }
 
-// Closes every message box that opens, keeping its text.
-class BoxCloser : public QObject {
-public:
-    QStringList texts;
-    QStringList titles;
-    QMessageBox::StandardButtons buttons;
-    BoxCloser() {
-        timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                titles << box->windowTitle();
-                buttons = box->standardButtons();
-                box->accept();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 } // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<MessageBoxWatch> boxes_;
+
 private slots:
     void initTestCase() { QApplication::setApplicationName(QStringLiteral("Lumen Memory Game")); }
+    void init() { boxes_ = std::make_unique<MessageBoxWatch>(); }
+    void cleanup() { boxes_.reset(); }
 
     void frameIsFixedWithACloseBoxOnly() {
         frmmain form;
@@ -104,6 +87,9 @@ private slots:
 
     void atStartOnlyTheEmptyClientAreaShows() {
         frmmain form;
+        // The Load event sets the click count and the card index, whatever they held.
+        form.game().clickcount = 7;
+        form.game().cardindex = 12;
         QVERIFY(loadAndShow(form));
         QVERIFY(form.findChild<PictureBox*>(QStringLiteral("pictureofwin"))->isHidden());
         QVERIFY(form.findChild<QLabel*>(QStringLiteral("lblcompletemsg"))->isHidden());
@@ -192,6 +178,40 @@ private slots:
         QVERIFY(at("lblcompletemsg") < at("pictureofwin"));
     }
 
+    void secondsLabelIsDrawnInTheButtonTextColourOfThePalette() {
+        // A palette in which the system colours near the button text all differ.
+        const QColor buttonText(10, 60, 110);
+        const QColor inactiveTitleText(190, 40, 40);
+        const QColor windowText(40, 150, 40);
+        struct PaletteGuard {
+            QPalette saved = QApplication::palette();
+            ~PaletteGuard() { QApplication::setPalette(saved); }
+        } guard;
+        QPalette distinct = guard.saved;
+        distinct.setColor(QPalette::ButtonText, buttonText);
+        distinct.setColor(QPalette::Inactive, QPalette::WindowText, inactiveTitleText);
+        distinct.setColor(QPalette::Active, QPalette::WindowText, windowText);
+        QApplication::setPalette(distinct);
+
+        frmmain form;
+        QVERIFY(loadAndShow(form));
+        form.runtime().setCaption(platform::lblsecond, "88 Seconds");
+        auto* seconds = form.findChild<QLabel*>(QStringLiteral("lblsecond"));
+        QCOMPARE(seconds->palette().color(QPalette::WindowText), buttonText);
+        const QImage image = seconds->grab().toImage();
+        int inText = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                QVERIFY2(pixel != inactiveTitleText && pixel != windowText,
+                         qPrintable(
+                             QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel.name())));
+                inText += pixel == buttonText ? 1 : 0;
+            }
+        }
+        QVERIFY2(inText > 0, "no pixel of the seconds label has the button text colour");
+    }
+
     void trappedFaultShowsOneOkBoxAndTheGameGoesOn() {
         frmmain form;
         QVERIFY(form.load());
@@ -202,7 +222,8 @@ private slots:
         g.clickcount = 1;
         g.firstindex = 30;
         g.firstnumber = 1;
-        BoxCloser closer;
+        MessageBoxWatch& closer = *boxes_;
+        closer.expectBoxes();
         QTest::mouseClick(form.runtime().cardWidget(1), Qt::LeftButton);
         QTRY_COMPARE(closer.texts.size(), 1);
         QCOMPARE(closer.texts[0], QStringLiteral("Card 30 does not exist"));
@@ -214,6 +235,11 @@ private slots:
         QTest::mouseClick(form.runtime().cardWidget(2), Qt::LeftButton);
         QCOMPARE(g.clickcount, std::int16_t{3});
         QCOMPARE(g.firstindex, std::int16_t{2});
+        QCOMPARE(closer.texts.size(), 1);
+        // Exit after a trapped fault ends the program normally.
+        action(form, "exit1")->trigger();
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(form.exitCode(), 0);
         QCOMPARE(closer.texts.size(), 1);
     }
 };

@@ -40,7 +40,15 @@ struct GameFixture {
             click(index);
         }
     }
+    // Sets the time of day alone, as when the computer's clock is changed.
     void setClock(const Clock& t) { rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds); }
+    // Lets real time pass until the time of day reads `t`, at most one day on.
+    void passTo(const Clock& t) {
+        constexpr std::int32_t day = platform::kSecondsPerDay * 1000;
+        const std::int32_t target =
+            ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds;
+        rt.advance(((target - rt.clock.millisecond) % day + day) % day);
+    }
     // The log lines written since `mark()` was taken.
     std::size_t mark() const { return rt.log.size(); }
     std::vector<std::string> logSince(std::size_t mark) const {
