@@ -1,0 +1,33 @@
+// The main window on a web page: builds the design as DOM elements, owns the game, wires events.
+#pragma once
+
+#include "game/game.h"
+#include "platform/web/webruntime.h"
+#include "window/events.h"
+
+namespace window::web {
+
+class frmmain {
+public:
+    frmmain();
+    frmmain(const frmmain&) = delete;
+    frmmain& operator=(const frmmain&) = delete;
+
+    // Raises the Load event, then shows the window unless the load handler faulted.
+    void load();
+    // Runs the handler of an event that the page has queued; `index` is the clicked card's, or
+    // the timer's start for a tick.
+    void dispatch(Event event, int index);
+
+    platform::web::WebRuntime& runtime() { return runtime_; }
+
+private:
+    // Once a fault outside every trap has ended the program, the window goes as at Exit.
+    void endIfFaulted();
+
+    platform::web::WebRuntime runtime_;
+    game::Game game_;
+    EventWiring events_;
+};
+
+} // namespace window::web
