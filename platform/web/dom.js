@@ -50,7 +50,7 @@ var LumenDom = {
     card.setAttribute('aria-label', this.FACE_DOWN_NAME);
     card.addEventListener('click', () => this.post(this.CARD, index, card));
     this.elements.set(100 + index, card);
-    this.placeInReadingOrder(card, template.parentNode);
+    template.parentNode.appendChild(card);
     return 1;
   },
   destroyCard(index) {
@@ -60,19 +60,24 @@ var LumenDom = {
     card.remove();
     return 1;
   },
-  // Keeps the cards in the order of the grid, row by row, so that Tab follows the board.
-  placeInReadingOrder(card, parent) {
-    const top = Number(card.dataset.top || 0);
-    const left = Number(card.dataset.left || 0);
+  // Keeps the cards in the order of the grid, row by row, so that Tab follows the board. A deal
+  // places the cards in that order, so a card placed is usually in order already.
+  placeInReadingOrder(card) {
+    const before = (a, b) => Number(a.dataset.top) < Number(b.dataset.top) ||
+        (a.dataset.top === b.dataset.top && Number(a.dataset.left) < Number(b.dataset.left));
+    const placed = (other) => other && other.dataset.top !== undefined && other.dataset.index !== '0';
+    const previous = card.previousElementSibling, next = card.nextElementSibling;
+    if ((!placed(previous) || !before(card, previous)) && (!placed(next) || !before(next, card))) {
+      return;
+    }
+    const parent = card.parentNode;
     for (const other of parent.children) {
-      if (other === card || other.dataset.index === '0') continue;
-      const otherTop = Number(other.dataset.top || 0);
-      if (otherTop > top || (otherTop === top && Number(other.dataset.left || 0) > left)) {
-        if (card.nextSibling !== other) parent.insertBefore(card, other);
+      if (other !== card && placed(other) && before(card, other)) {
+        parent.insertBefore(card, other);
         return;
       }
     }
-    if (parent.lastChild !== card) parent.appendChild(card);
+    parent.appendChild(card);
   },
 
   // --- properties ----------------------------------------------------------------------------
@@ -115,7 +120,9 @@ var LumenDom = {
     element.style[property] = pixels + 'px';
     if (code > 100 && edge < 2) {
       element.dataset[property] = pixels;
-      this.placeInReadingOrder(element, element.parentNode);
+      if (element.dataset.top !== undefined && element.dataset.left !== undefined) {
+        this.placeInReadingOrder(element);
+      }
     }
     return 1;
   },
