@@ -43,6 +43,8 @@ MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins
         "Exit": "exit1"}
 COMPLETION = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 PAUSE_LIMIT = 5  # seconds that a judgement may take at most before a check gives up
+# Milliseconds that each pointer move takes (WebDriver's default, 250, is longer than the pause).
+MOVE_MS = 20
 
 # What the page shows, read as a player would see it: the visible cards with their place in the
 # client area, caption and colour.
@@ -112,27 +114,30 @@ class Run:
         wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear")
 
     def click(self, element_id):
-        ActionChains(self.driver).move_to_element(self.element(element_id)).click().perform()
+        self.click_element(self.element(element_id))
+
+    def click_element(self, element):
+        ActionChains(self.driver, duration=MOVE_MS).move_to_element(element).click().perform()
 
     def choose(self, *captions):
         """Opens the menu and clicks through the items with these captions, by pointer."""
         for caption in captions:
             item = self.element(MENU[caption])
             wait_for(item.is_displayed, 5, f"the menu item {caption!r} did not show")
-            ActionChains(self.driver).move_to_element(item).click().perform()
+            ActionChains(self.driver, duration=MOVE_MS).move_to_element(item).click().perform()
 
     def deal(self, size):
         self.choose("Game", "New Game", f"{size} Twins")
         wait_for(lambda: len(self.cards()) == size, 10, f"the {size}-card board did not appear")
 
     def keys(self, *keys):
-        chain = ActionChains(self.driver)
+        chain = ActionChains(self.driver, duration=MOVE_MS)
         for key in keys:
             chain.send_keys(key)
         chain.perform()
 
     def back_tab(self):
-        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        ActionChains(self.driver, duration=MOVE_MS).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
 
     def focused(self):
         return self.driver.execute_script("return document.activeElement.id")
@@ -363,29 +368,31 @@ def scenario_mismatch(run):
 
 def scenario_queued(run):
     """A click made during the pause waits, and is then taken as the next first pick."""
-    run.deal(36)
-    order = [c["id"] for c in run.cards()]
-    # Each click records, as it happens, whether the first card still shows its number then.
+    # Each click records, as it happens, whether the first pick still shows its number then.
     run.driver.execute_script(
         "window.lumenSeen = []; document.addEventListener('pointerdown', (e) => {"
-        " window.lumenSeen.push([e.target.id, document.getElementById(arguments[0]).textContent]);"
-        "}, true);", order[0])
-    for attempt in range(len(order) - 2):
-        first, second, third = order[0], order[1 + attempt], order[-1]
-        (ActionChains(run.driver)
+        " const first = document.getElementById(window.lumenFirst || '');"
+        " window.lumenSeen.push([e.target.id, first ? first.textContent : '']);"
+        "}, true);")
+    for attempt in range(5):
+        # Each try on a fresh board: two picks and a third click at once.
+        run.deal(36)
+        order = [c["id"] for c in run.cards()]
+        first, second, third = order[0], order[1], order[-1]
+        run.driver.execute_script("window.lumenFirst = arguments[0]; window.lumenSeen = [];", first)
+        (ActionChains(run.driver, duration=MOVE_MS)
          .move_to_element(run.element(first)).click()
          .move_to_element(run.element(second)).click()
          .move_to_element(run.element(third)).click()
          .perform())
         run.wait_judged(first, second)
-        cards = {c["id"]: c for c in run.cards()}
-        if first in cards:
+        seen = run.driver.execute_script("return window.lumenSeen")
+        mismatch = run.card(first) is not None
+        if mismatch and len(seen) == 3 and seen[2][0] == third and seen[2][1] != "":
             break
-        order = [c["id"] for c in run.cards()]  # a pair by luck; try again
-        run.driver.execute_script("window.lumenSeen = [];")
-    seen = run.driver.execute_script("return window.lumenSeen")
-    expect(seen[-1][0] == third and seen[-1][1] != "",
-           f"the third click did not come during the pause: {seen}")
+        # A pair by luck, or the third click came only after the pause (a slow machine).
+    else:
+        raise PageFailure(f"no third click came during the pause of a mismatch in five tries: {seen}")
     card = wait_for(lambda: (c := run.card(third)) and c["text"] and c, PAUSE_LIMIT,
                     "the click made during the pause was not handled")
     expect(rgb(card["colour"]) == REVEALED, f"the queued pick shows {card['colour']}")
@@ -393,7 +400,7 @@ def scenario_queued(run):
     expect(others == [], f"besides the queued pick, {others} show numbers")
     run.shot("queued")
     # The queued pick was a first pick: the next click is its second and is judged.
-    fourth = [c["id"] for c in run.cards() if c["id"] not in (third,)][0]
+    fourth = [c["id"] for c in run.cards() if c["id"] != third][0]
     run.click(fourth)
     run.revealed_number(fourth)
     run.wait_judged(third, fourth)
@@ -418,15 +425,20 @@ def scenario_game36(run):
 
 
 def scenario_clock(run):
-    """The seconds label counts whole seconds from the deal."""
-    run.deal(20)
+    """The seconds label counts whole seconds from the deal, one step at a time."""
     started = time.monotonic()
-    seen = []
-    for expected in ("0 Seconds", "1 Seconds", "2 Seconds", "3 Seconds"):
-        wait_for(lambda: run.text("lblsecond") == expected, 5, f"the label never showed "
-                 f"{expected!r} (it showed {run.text('lblsecond')!r})", interval=0.01)
-        seen.append(time.monotonic() - started)
-    expect(seen[3] >= 2.0, f"three seconds counted in {seen[3]:.2f} s")
+    run.deal(20)
+    first = wait_for(lambda: re.match(r"^(\d+) Seconds$", run.text("lblsecond") or ""), 5,
+                     f"the label shows {run.text('lblsecond')!r} after the deal")
+    # A deal just before a second turns may first show 1.
+    count = int(first.group(1))
+    expect(count in (0, 1), f"the clock starts at {count}")
+    for expected in range(count + 1, count + 4):
+        wait_for(lambda: run.text("lblsecond") == f"{expected} Seconds", 5,
+                 f"the label never showed {expected} Seconds after {expected - 1} "
+                 f"(it showed {run.text('lblsecond')!r})", interval=0.01)
+    taken = time.monotonic() - started
+    expect(taken >= 2.0, f"three seconds counted in {taken:.2f} s")
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblsecond')).backgroundColor"))
     expect(colour == FACE_DOWN, f"seconds label on {colour}")
@@ -521,6 +533,61 @@ def scenario_served(run):
         run.shot("served")
 
 
+def message_box(run):
+    """Waits for the modal message box; returns its caption and text."""
+    wait_for(lambda: run.driver.execute_script(
+        "return document.getElementById('messagebox').open"), 5, "no message box showed")
+    caption, text = run.driver.execute_script(
+        "const b = document.getElementById('messagebox');"
+        "return [b.querySelector('.caption').textContent, b.querySelector('.text').textContent];")
+    buttons = run.driver.find_elements(By.CSS_SELECTOR, "#messagebox button")
+    expect([b.text for b in buttons] == ["OK"], f"the box has the buttons {[b.text for b in buttons]}")
+    return caption, text
+
+
+def close_box(run):
+    run.click_element(run.driver.find_element(By.CSS_SELECTOR, "#messagebox button"))
+    wait_for(lambda: not run.driver.execute_script(
+        "return document.getElementById('messagebox').open"), 5, "OK did not close the box")
+
+
+def scenario_trapped(run):
+    """A fault inside a card click shows its box; after OK the game goes on from where it was."""
+    run.open("file://" + run.fault_page + "#trapped")
+    run.deal(20)
+    first, second, third = [c["id"] for c in run.cards()][:3]
+    run.click(first)
+    run.revealed_number(first)
+    run.click(second)
+    caption, text = message_box(run)
+    expect(text == "Injected fault in the pause", f"the box says {text!r}")
+    expect(caption == "Lumen Memory Game", f"the box's caption is {caption!r}")
+    run.shot("box")
+    # The box is modal: a click on a card does not reach the game while it shows.
+    ActionChains(run.driver, duration=MOVE_MS).move_to_element_with_offset(run.element("frmmain"), 5, 5).click().perform()
+    close_box(run)
+    # Nothing is undone: both picks stay face up; the next click is a first pick again.
+    shown = {c["id"]: c["text"] for c in run.cards() if c["text"]}
+    expect(set(shown) == {first, second}, f"after the fault {shown} show numbers")
+    run.click(third)
+    run.revealed_number(third)
+    expect(run.shown("frmmain"), "the window went after a trapped fault")
+    expect(len(run.cards()) == 20, "the board changed after a trapped fault")
+
+
+def scenario_untrapped(run):
+    """A fault in a clock tick, which has no trap, shows its box and then ends the game."""
+    run.open("file://" + run.fault_page + "#untrapped")
+    run.choose("Game", "New Game", "20 Twins")
+    caption, text = message_box(run)
+    expect(text == "Injected fault in the clock", f"the box says {text!r}")
+    run.shot("box")
+    close_box(run)
+    wait_for(lambda: run.shown("ended"), 5, "the page did not show that the game has ended")
+    expect(not run.shown("frmmain") and run.cards() == [], "the window is still shown")
+    run.shot("ended")
+
+
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_")}
 
@@ -530,6 +597,7 @@ def main():
     parser.add_argument("page")
     parser.add_argument("artifacts")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--fault-page", help="the page with an injected fault")
     arguments = parser.parse_args()
     os.makedirs(arguments.artifacts, exist_ok=True)
     page = os.path.abspath(arguments.page)
@@ -539,8 +607,9 @@ def main():
     driver = start_browser()
     run = Run(driver, arguments.artifacts, arguments.scenario)
     run.page = page
+    run.fault_page = os.path.abspath(arguments.fault_page or "")
     try:
-        if arguments.scenario != "served":
+        if arguments.scenario not in ("served", "trapped", "untrapped"):
             run.open("file://" + page)
         SCENARIOS[arguments.scenario](run)
         errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

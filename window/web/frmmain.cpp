@@ -6,7 +6,9 @@
 
 #include <emscripten.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 // clang-format off
 EM_JS(void, lumen_page_window, (const char* title, const char* name, int width, int height,
@@ -114,21 +116,22 @@ void build() {
 
 } // namespace
 
-frmmain::frmmain() : runtime_(design::kTimerIntervalMs), game_(runtime_), events_(game_, runtime_) {
+frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
+    : runtime_(std::move(runtime)), game_(*runtime_), events_(game_, *runtime_) {
     build();
 }
 
 void frmmain::load() {
     events_.raise(Event::Load);
     endIfFaulted();
-    if (!runtime_.unloaded()) {
+    if (!runtime_->unloaded()) {
         lumen_page_show();
     }
 }
 
 void frmmain::dispatch(Event event, int index) {
     if (event == Event::Timer) {
-        runtime_.tick(index, [this] { events_.raise(Event::Timer); });
+        runtime_->tick(index, [this] { events_.raise(Event::Timer); });
     } else {
         events_.raise(event, static_cast<std::int16_t>(index));
     }
@@ -136,9 +139,29 @@ void frmmain::dispatch(Event event, int index) {
 }
 
 void frmmain::endIfFaulted() {
-    if (events_.ended() && !runtime_.unloaded()) {
-        runtime_.unloadWindow();
+    if (events_.ended() && !runtime_->unloaded()) {
+        runtime_->unloadWindow();
     }
 }
 
+namespace {
+
+frmmain* form = nullptr;
+
+} // namespace
+
+void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
+    static frmmain window(std::move(runtime));
+    form = &window;
+    window.load();
+}
+
 } // namespace window::web
+
+// The page hands each queued event here, one at a time; a handler that waits returns to the
+// page meanwhile and the page sends the next event only once it has ended.
+extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
+    if (window::web::form != nullptr) {
+        window::web::form->dispatch(static_cast<window::Event>(event), index);
+    }
+}

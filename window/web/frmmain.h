@@ -5,11 +5,13 @@
 #include "platform/web/webruntime.h"
 #include "window/events.h"
 
+#include <memory>
+
 namespace window::web {
 
 class frmmain {
 public:
-    frmmain();
+    explicit frmmain(std::unique_ptr<platform::web::WebRuntime> runtime);
     frmmain(const frmmain&) = delete;
     frmmain& operator=(const frmmain&) = delete;
 
@@ -19,15 +21,19 @@ public:
     // the timer's start for a tick.
     void dispatch(Event event, int index);
 
-    platform::web::WebRuntime& runtime() { return runtime_; }
+    platform::web::WebRuntime& runtime() { return *runtime_; }
 
 private:
     // Once a fault outside every trap has ended the program, the window goes as at Exit.
     void endIfFaulted();
 
-    platform::web::WebRuntime runtime_;
+    std::unique_ptr<platform::web::WebRuntime> runtime_;
     game::Game game_;
     EventWiring events_;
 };
+
+// Builds the window on these runtime services, loads and shows it; from then on the page
+// hands its events to it. Returns at once: the page runs on.
+void run(std::unique_ptr<platform::web::WebRuntime> runtime);
 
 } // namespace window::web
