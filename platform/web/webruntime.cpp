@@ -4,11 +4,10 @@
 #include "platform/fault.h"
 #include "platform/twips.h"
 
-#include <emscripten.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <emscripten.h>
 #include <memory>
 
 // Each call returns 0 when the element it names is missing, which the services report as a
@@ -84,8 +83,8 @@ std::string cssColour(Colour colour) {
     if ((word & 0xFF00'0000U) != 0) {
         throw Fault("Invalid colour word " + std::to_string(word));
     }
-    return "rgb(" + std::to_string(word & 0xFFU) + "," + std::to_string((word >> 8) & 0xFFU) +
-           "," + std::to_string((word >> 16) & 0xFFU) + ")";
+    return "rgb(" + std::to_string(word & 0xFFU) + "," + std::to_string((word >> 8) & 0xFFU) + "," +
+           std::to_string((word >> 16) & 0xFFU) + ")";
 }
 
 WebRuntime::WebRuntime(int timerIntervalMs) : ticks_(timerIntervalMs) {

@@ -7,7 +7,6 @@
 #include "window/web/frmmain.h"
 
 #include <emscripten.h>
-
 #include <memory>
 
 // clang-format off

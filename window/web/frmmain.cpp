@@ -5,7 +5,6 @@
 #include "window/design.h"
 
 #include <emscripten.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,8 +53,8 @@ std::string cssFont(const design::Font& font) {
     } else {
         families += ", sans-serif";
     }
-    return std::string(font.bold ? "bold " : "") + std::to_string(platform::pointsToPixels(font.points)) +
-           "px " + families;
+    return std::string(font.bold ? "bold " : "") +
+           std::to_string(platform::pointsToPixels(font.points)) + "px " + families;
 }
 
 struct Element {
@@ -66,7 +65,7 @@ struct Element {
     design::Box box;
     const design::Font* font;
     const char* align;
-    platform::Colour colour; // text colour, or 0 for none
+    platform::Colour colour; // the text colour, where hasColour is set
     bool hasColour;
     platform::Colour background;
     std::string_view caption;
@@ -97,9 +96,8 @@ void build() {
          design::kBoardColour, "", true},
         {100, 1, "card", "cmdnumber(0)", design::kCardTemplate, &design::kCardFont, "", 0, false,
          design::kInactiveTitleText, "", false},
-        {2, -1, "label", "lblcompletemsg", design::kCompleteLabel, &design::kCompleteFont,
-         "center", design::kBlack, true, design::kInactiveTitleText, design::kCompleteCaption,
-         true},
+        {2, -1, "label", "lblcompletemsg", design::kCompleteLabel, &design::kCompleteFont, "center",
+         design::kBlack, true, design::kInactiveTitleText, design::kCompleteCaption, true},
         {3, -1, "label", "lblsecond", design::kSecondsLabel, &design::kSecondsFont, "left",
          design::kButtonText, true, design::kInactiveTitleText, "", true},
     };
