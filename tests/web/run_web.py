@@ -105,8 +105,10 @@ class Run:
         return rect["x"], rect["y"]
 
     def pixel(self, image, x, y):
+        """The screen's colour at x, y of the client area, in CSS pixels."""
         ox, oy = self.client_origin()
-        return image.getpixel((round(ox + x), round(oy + y)))
+        ratio = self.driver.execute_script("return window.devicePixelRatio")
+        return image.getpixel((round((ox + x) * ratio), round((oy + y) * ratio)))
 
     # --- doing --------------------------------------------------------------------------------
     def open(self, url):
@@ -588,6 +590,28 @@ def scenario_untrapped(run):
     run.shot("ended")
 
 
+def scenario_hidpi(run):
+    """At a device pixel ratio of 2 the window keeps its size in CSS pixels and its layout, and
+    every CSS pixel of a card's face is two by two screen pixels of its colour."""
+    expect(run.driver.execute_script("return window.devicePixelRatio") == 2, "no ratio of 2")
+    rect = run.element("frmmain").rect
+    expect((rect["width"], rect["height"]) == CLIENT_SIZE, f"client area {rect} at ratio 2")
+    run.deal(36)
+    check_board(run, 36)
+    image = screenshot_pixels(run.driver)
+    ox, oy = run.client_origin()
+    card = run.cards()[0]
+    # One CSS pixel inside the card's face: two by two screen pixels, all of the card's colour.
+    x = round((ox + card["left"] + 10) * 2)
+    y = round((oy + card["top"] + 10) * 2)
+    block = {image.getpixel((x + dx, y + dy)) for dx in range(2) for dy in range(2)}
+    expect(block == {FACE_DOWN}, f"a card's face at ratio 2 shows {block}")
+    run.shot("twin36")
+
+
+# Scenarios that need the browser started otherwise: its device pixel ratio.
+SCALES = {"hidpi": 2}
+
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_")}
 
@@ -604,7 +628,7 @@ def main():
     if not os.path.isfile(page):
         print(f"no page at {page}", file=sys.stderr)
         return 2
-    driver = start_browser()
+    driver = start_browser(scale=SCALES.get(arguments.scenario, 1))
     run = Run(driver, arguments.artifacts, arguments.scenario)
     run.page = page
     run.fault_page = os.path.abspath(arguments.fault_page or "")
