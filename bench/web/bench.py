@@ -1,0 +1,314 @@
+#!/usr/bin/python3
+"""Measures the Lumen Memory Game page against a bare page in the same headless Chromium.
+
+    bench/web/bench.py [--page PAGE] [--loads N] [--deals N] [--picks N] [--idle-seconds S]
+                       [--memory-deals N] [--json FILE]
+
+The bare page is the game's own page shell (window/web/shell.html) with the same menu bar and an
+empty client area of the same size and colour, and none of the program: the difference between
+the two is what the game's script and WebAssembly cost. Every figure is printed with its minimum
+and median, and whether its target is met. Exit status 0 when every target is met, 1 when one is
+missed, 2 when the measurement failed.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+from browser import quit_browser, start_browser, wait_for  # noqa: E402
+
+TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
+
+# The bare page: the shell's menu bar, shown as the game shows it, and an empty client area.
+BARE_SCRIPT = """<script>
+(function () {
+  document.querySelector('title').textContent = %s;
+  const texts = {game1: 'Game', newgame1: 'New Game', twin20: '20 Twins', twin36: '36 Twins', exit1: 'Exit'};
+  for (const id in texts) document.getElementById(id).textContent = texts[id];
+  const client = document.getElementById('frmmain');
+  client.style.width = '421px'; client.style.height = '396px';
+  client.style.backgroundColor = 'rgb(216,228,248)';
+  document.getElementById('window').hidden = false;
+  const game1 = document.getElementById('game1'), menu = document.getElementById('game1-menu');
+  game1.addEventListener('click', () => { menu.hidden = !menu.hidden; });
+  game1.focus();
+})();
+</script>"""
+
+# Times, inside the page, an input event on `target` up to the end of the first frame painted
+# after its handlers ran: the event's own time stamp, the end of the handlers, and the moment
+# after the next animation frame (the frame's paint follows its animation callbacks at once; a
+# message posted from there runs after it).
+PROBE = """
+window.lumenProbe = {samples: []};
+document.addEventListener(arguments[0], (e) => {
+  if (!e.target.matches(arguments[1])) return;
+  const sample = {start: e.timeStamp};
+  window.lumenProbe.samples.push(sample);
+  // Listeners on the document run after the element's own, in which the program ran.
+  document.addEventListener(arguments[0], () => { sample.handled = performance.now(); },
+                            {once: true});
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { sample.painted = performance.now(); };
+    channel.port2.postMessage(0);
+  });
+}, true);
+"""
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+class Bench:
+    def __init__(self, page):
+        self.page = page
+        self.driver = start_browser()
+        self.results = {}
+
+    def close(self):
+        quit_browser(self.driver)
+
+    def open(self, url, ready):
+        self.driver.get(url)
+        wait_for(lambda: self.driver.execute_script(ready), 20, f"{url} did not show its window")
+
+    def fcp(self):
+        return wait_for(lambda: self.driver.execute_script(
+            "const e = performance.getEntriesByName('first-contentful-paint')[0];"
+            "return e ? e.startTime : null;"), 10, "no first contentful paint")
+
+    def click(self, element):
+        ActionChains(self.driver).move_to_element(element).click().perform()
+
+    def by_id(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def cards(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#pictureofwin button'))"
+            ".filter((b) => !b.hidden).map((b) => b.id)")
+
+    # --- the figures ------------------------------------------------------------------------
+    def load(self, bare_url, loads):
+        ready = "const w = document.getElementById('window'); return w && !w.hidden;"
+        game, bare = [], []
+        game_url = "file://" + self.page
+        for _ in range(loads):
+            for url, samples in ((game_url, game), (bare_url, bare)):
+                self.open(url, ready)
+                samples.append(self.fcp())
+        self.results["load"] = {"game": game, "bare": bare}
+
+    def latency(self, deals, picks):
+        self.open("file://" + self.page, "return !!document.getElementById('frmmain')"
+                  " && !document.getElementById('window').hidden")
+        self.driver.execute_script(PROBE, "click", "#twin36, #twin20, #pictureofwin button")
+        deal36 = []
+        for i in range(deals):
+            for size in (20, 36):
+                self.click(self.by_id("game1"))
+                self.click(self.by_id("newgame1"))
+                self.click(self.by_id(f"twin{size}"))
+                wait_for(lambda: len(self.cards()) == size, 5, f"no {size}-card board")
+                time.sleep(0.05)
+                if size == 36:
+                    deal36.append(self.last_sample())
+        reveal, pause = [], []
+        while len(pause) < picks:
+            cards = self.cards()
+            if len(cards) < 2:
+                self.click(self.by_id("game1"))
+                self.click(self.by_id("newgame1"))
+                self.click(self.by_id("twin36"))
+                wait_for(lambda: len(self.cards()) == 36, 5, "no board")
+                continue
+            first, second = cards[0], cards[-1]
+            self.click(self.by_id(first))
+            wait_for(lambda: self.by_id(first).text, 5, "no reveal")
+            time.sleep(0.05)
+            reveal.append(self.last_sample())
+            # The end of the pause: the first card loses its number, seen by an observer.
+            self.driver.execute_script(
+                "const card = document.getElementById(arguments[0]);"
+                "window.lumenTurned = null;"
+                "new MutationObserver((_, o) => { if (card.textContent === '' || card.hidden) {"
+                " window.lumenTurned = performance.now(); o.disconnect(); } })"
+                ".observe(card, {childList: true, characterData: true, subtree: true, attributes: true});",
+                first)
+            self.click(self.by_id(second))
+            wait_for(lambda: self.driver.execute_script("return window.lumenTurned"), 5,
+                     "the pause did not end")
+            sample = self.last_sample()
+            reveal.append(sample)
+            matched = self.driver.execute_script(
+                "return document.getElementById(arguments[0]).hidden", first)
+            if not matched:
+                turned = self.driver.execute_script("return window.lumenTurned")
+                pause.append(turned - sample["start"])
+        self.results["deal36"] = [s["painted"] - s["start"] for s in deal36]
+        self.results["deal36_handled"] = [s["handled"] - s["start"] for s in deal36]
+        self.results["reveal"] = [s["painted"] - s["start"] for s in reveal]
+        self.results["pause"] = pause
+
+    def last_sample(self):
+        return wait_for(lambda: self.driver.execute_script(
+            "const s = window.lumenProbe.samples; const l = s[s.length - 1];"
+            "return l && l.painted && l.handled ? l : null;"), 5, "no timed sample")
+
+    def idle(self, bare_url, seconds):
+        figures = {}
+        for name, url in (("game", "file://" + self.page), ("bare", bare_url)):
+            self.open(url, "const w = document.getElementById('window'); return w && !w.hidden;")
+            if name == "game":
+                self.click(self.by_id("game1"))
+                self.click(self.by_id("newgame1"))
+                self.click(self.by_id("twin36"))
+                wait_for(lambda: len(self.cards()) == 36, 5, "no board")
+            ActionChains(self.driver).move_by_offset(0, 0).perform()
+            # Label changes, and the timer's wake-ups where the page has the program's timer.
+            self.driver.execute_script(
+                "window.lumenChanges = 0; window.lumenWakeups = 0;"
+                "const l = document.getElementById('lblsecond');"
+                "if (l) new MutationObserver(() => window.lumenChanges++)"
+                ".observe(l, {childList: true, characterData: true, subtree: true});"
+                "if (typeof LumenDom !== 'undefined') { const post = LumenDom.post.bind(LumenDom);"
+                " LumenDom.post = (...a) => { window.lumenWakeups++; post(...a); }; }")
+            self.driver.execute_cdp_cmd("Performance.enable", {})
+            time.sleep(1)
+            self.driver.execute_script("window.lumenChanges = 0; window.lumenWakeups = 0;")
+            before = self.metrics()
+            time.sleep(seconds)
+            after = self.metrics()
+            changes, wakeups = self.driver.execute_script(
+                "return [window.lumenChanges, window.lumenWakeups]")
+            figures[name] = {
+                "wakeups_per_s": wakeups / seconds,
+                "task_ms_per_s": 1000 * (after["TaskDuration"] - before["TaskDuration"]) / seconds,
+                "script_ms_per_s": 1000 * (after["ScriptDuration"] - before["ScriptDuration"]) / seconds,
+                "label_updates_per_s": changes / seconds,
+            }
+        self.results["idle"] = figures
+
+    def metrics(self):
+        values = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+        return {m["name"]: m["value"] for m in values}
+
+    def memory(self, deals):
+        self.open("file://" + self.page, "const w = document.getElementById('window'); return w && !w.hidden;")
+        self.driver.execute_cdp_cmd("Performance.enable", {})
+        samples = []
+        for done in range(0, deals + 1, 100):
+            if done:
+                # Through the menu items' own click handlers; pointer input would take minutes.
+                self.driver.execute_script(
+                    "for (let i = 0; i < 100; ++i)"
+                    " document.getElementById(i % 2 ? 'twin36' : 'twin20').click();")
+            self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+            m = self.metrics()
+            wasm = self.driver.execute_script("return Module.HEAPU8.length")
+            samples.append({"deals": done, "js_heap": m["JSHeapUsedSize"], "nodes": m["Nodes"],
+                            "listeners": m["JSEventListeners"], "wasm_memory": wasm})
+        self.results["memory"] = samples
+
+
+def report(results, page):
+    rows, met = [], True
+
+    def row(name, values, target, ok, unit="ms"):
+        nonlocal met
+        met = met and ok
+        rows.append(f"| {name} | {min(values):.1f} {unit} | {median(values):.1f} {unit} | {target} | "
+                    f"{'met' if ok else 'MISSED'} |")
+
+    size = os.path.getsize(page)
+    load = results["load"]
+    ratio = median(load["game"]) / median(load["bare"])
+    row("Load to first paint, game", load["game"], f"≤ 1.10 × bare ({ratio:.2f} ×)", ratio <= 1.10)
+    row("Load to first paint, bare page", load["bare"], "", True)
+    row("Deal 36, click to painted board", results["deal36"], "≤ 16 ms",
+        median(results["deal36"]) <= 16)
+    row("Deal 36, click to handled", results["deal36_handled"], "", True)
+    row("Reveal, click to painted card", results["reveal"], "≤ 16 ms",
+        median(results["reveal"]) <= 16)
+    pause = results["pause"]
+    row("Judgement pause", pause, "300–310 ms", min(pause) >= 300 and median(pause) <= 310)
+    idle = results["idle"]
+    game, bare = idle["game"], idle["bare"]
+    # Once a second at most, with a little room for a second that turns at the window's edge.
+    quiet = game["label_updates_per_s"] <= 1.1 and game["wakeups_per_s"] <= 1.1
+    met = met and quiet
+    rows.append(f"| Idle main-thread work, game | {game['task_ms_per_s']:.2f} ms/s "
+                f"({game['script_ms_per_s']:.2f} script) | {game['label_updates_per_s']:.2f} "
+                f"label updates/s, {game['wakeups_per_s']:.2f} timer wake-ups/s | bare: "
+                f"{bare['task_ms_per_s']:.2f} ms/s | "
+                f"{'met' if quiet else 'MISSED'} |")
+    memory = results["memory"]
+    first, last = memory[1], memory[-1]
+    heap_growth = (last["js_heap"] - first["js_heap"]) / 1024
+    flat = (last["nodes"] <= first["nodes"] and last["wasm_memory"] == first["wasm_memory"]
+            and heap_growth < 512)
+    met = met and flat
+    rows.append(f"| Memory over {last['deals']} deals | JS heap {first['js_heap'] / 1024:.0f} → "
+                f"{last['js_heap'] / 1024:.0f} KiB, DOM nodes {first['nodes']:.0f} → "
+                f"{last['nodes']:.0f}, WebAssembly memory {last['wasm_memory'] // 1024} KiB | | flat "
+                f"| {'met' if flat else 'MISSED'} |")
+    print(f"Page: {page}, {size} bytes ({size / 1024:.1f} KiB)\n")
+    print("| Figure | Minimum | Median | Target | |\n| --- | --- | --- | --- | --- |")
+    print("\n".join(rows))
+    return met
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", default=os.path.join(ROOT, "build-web", "window", "web",
+                                                       "lumen-memory-game.html"))
+    parser.add_argument("--loads", type=int, default=15)
+    parser.add_argument("--deals", type=int, default=20)
+    parser.add_argument("--picks", type=int, default=20)
+    parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--memory-deals", type=int, default=1000)
+    parser.add_argument("--json", help="write every sample to this file")
+    arguments = parser.parse_args()
+    page = os.path.abspath(arguments.page)
+    if not os.path.isfile(page):
+        print(f"bench: no page at {page}; build it with tools/dev web", file=sys.stderr)
+        return 2
+    with open(os.path.join(ROOT, "window", "web", "shell.html"), encoding="utf-8") as shell:
+        bare_html = shell.read().replace("{{{ SCRIPT }}}", BARE_SCRIPT % json.dumps(TITLE))
+    with tempfile.TemporaryDirectory(prefix="lumen-bench-") as folder:
+        bare = os.path.join(folder, "bare.html")
+        with open(bare, "w", encoding="utf-8") as out:
+            out.write(bare_html)
+        bench = Bench(page)
+        try:
+            bench.load("file://" + bare, arguments.loads)
+            bench.latency(arguments.deals, arguments.picks)
+            bench.idle("file://" + bare, arguments.idle_seconds)
+            bench.memory(arguments.memory_deals)
+        except Exception as error:  # noqa: BLE001 - any failure ends the measurement
+            print(f"bench: the measurement failed: {error!r}", file=sys.stderr)
+            return 2
+        finally:
+            bench.close()
+    if arguments.json:
+        with open(arguments.json, "w", encoding="utf-8") as out:
+            json.dump(bench.results, out, indent=1)
+    return 0 if report(bench.results, page) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,167 @@
+// The page side of the runtime services: the window's elements, the queue that hands input to
+// the program one event at a time, the timer, the message box and the waits.
+var LumenDom = {
+  // The events of the window, numbered as the program numbers them.
+  TWIN20: 1, TWIN36: 2, CARD: 3, TIMER: 4, EXIT: 5,
+  FACE_DOWN_NAME: 'Face-down card',
+
+  elements: new Map(), // 0 client area, 1 picture box, 2 and 3 the labels, 100 + i card i
+  frame: null,         // the whole window, removed when it is unloaded
+  endedNote: null,     // shown once the window is unloaded
+  queue: [],
+  busy: false,
+  ended: false,
+  timer: null,
+
+  register(code, element) { this.elements.set(code, element); },
+
+  // --- input: queued, and handed to the program in order once it is idle ---------------------
+  post(kind, index, source) {
+    if (this.ended) return;
+    if (kind === this.TIMER && this.queue.some((e) => e.kind === kind && e.index === index)) return;
+    this.queue.push({kind, index: index || 0, source: source || null});
+    if (!this.busy) this.pump();
+  },
+  async pump() {
+    this.busy = true;
+    try {
+      while (this.queue.length > 0 && !this.ended) {
+        const event = this.queue.shift();
+        // A card that has left the board since it was clicked takes the click no more.
+        if (event.source && (!event.source.isConnected || event.source.hidden)) continue;
+        await Module.ccall('lumen_raise', null, ['number', 'number'], [event.kind, event.index],
+                           {async: true});
+      }
+    } finally {
+      this.busy = false;
+    }
+  },
+
+  // --- cards -----------------------------------------------------------------------------
+  createCard(index) {
+    const template = this.elements.get(100);
+    if (!template || this.elements.has(100 + index)) return 0;
+    const card = template.cloneNode(false);
+    card.id = 'cmdnumber(' + index + ')';
+    card.dataset.index = String(index);
+    card.hidden = true;
+    card.textContent = '';
+    card.removeAttribute('tabindex');
+    card.setAttribute('aria-label', this.FACE_DOWN_NAME);
+    card.addEventListener('click', () => this.post(this.CARD, index, card));
+    this.elements.set(100 + index, card);
+    template.parentNode.appendChild(card);
+    return 1;
+  },
+  destroyCard(index) {
+    const card = this.elements.get(100 + index);
+    if (!card || index === 0) return 0;
+    this.elements.delete(100 + index);
+    card.remove();
+    return 1;
+  },
+  // Keeps the cards in the order of the grid, row by row, so that Tab follows the board. A deal
+  // places the cards in that order, so a card placed is usually in order already.
+  placeInReadingOrder(card) {
+    const before = (a, b) => Number(a.dataset.top) < Number(b.dataset.top) ||
+        (a.dataset.top === b.dataset.top && Number(a.dataset.left) < Number(b.dataset.left));
+    const placed = (other) => other && other.dataset.top !== undefined && other.dataset.index !== '0';
+    const previous = card.previousElementSibling, next = card.nextElementSibling;
+    if ((!placed(previous) || !before(card, previous)) && (!placed(next) || !before(next, card))) {
+      return;
+    }
+    const parent = card.parentNode;
+    for (const other of parent.children) {
+      if (other !== card && placed(other) && before(card, other)) {
+        parent.insertBefore(card, other);
+        return;
+      }
+    }
+    parent.appendChild(card);
+  },
+
+  // --- properties ----------------------------------------------------------------------------
+  setVisible(code, shown) {
+    const element = this.elements.get(code);
+    if (!element) return 0;
+    element.hidden = !shown;
+    return 1;
+  },
+  visible(code) {
+    const element = this.elements.get(code);
+    return element ? (element.hidden ? 0 : 1) : -1;
+  },
+  setCaption(code, text) {
+    const element = this.elements.get(code);
+    if (!element) return 0;
+    if (code === 0) {
+      document.querySelector('title').textContent = text;
+    } else if (element.textContent !== text) {
+      element.textContent = text;
+    }
+    if (code >= 100) element.setAttribute('aria-label', text === '' ? this.FACE_DOWN_NAME : text);
+    return 1;
+  },
+  caption(code) {
+    const element = this.elements.get(code);
+    if (!element) return null;
+    return code === 0 ? document.querySelector('title').textContent : element.textContent;
+  },
+  setColour(code, css) {
+    const element = this.elements.get(code);
+    if (!element) return 0;
+    element.style.backgroundColor = css;
+    return 1;
+  },
+  setBox(code, edge, pixels) {
+    const element = this.elements.get(code);
+    if (!element) return 0;
+    const property = ['left', 'top', 'width', 'height'][edge];
+    element.style[property] = pixels + 'px';
+    if (code > 100 && edge < 2) {
+      element.dataset[property] = pixels;
+      if (element.dataset.top !== undefined && element.dataset.left !== undefined) {
+        this.placeInReadingOrder(element);
+      }
+    }
+    return 1;
+  },
+
+  // --- the timer, the message box, waits and unloading ------------------------------------------
+  startTimer(delay, generation) {
+    this.stopTimer();
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.post(this.TIMER, generation);
+    }, delay);
+  },
+  stopTimer() {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  },
+  messageBox(text) {
+    return new Promise((resolve) => {
+      const box = document.getElementById('messagebox');
+      box.querySelector('.text').textContent = text;
+      box.addEventListener('close', () => resolve(), {once: true});
+      box.showModal();
+      box.querySelector('button').focus();
+    });
+  },
+  // The page stays responsive: the browser paints what has changed and takes input, which
+  // waits in the queue.
+  sleep(milliseconds) {
+    return new Promise((resolve) => setTimeout(resolve, milliseconds));
+  },
+  unload() {
+    this.ended = true;
+    this.queue.length = 0;
+    this.stopTimer();
+    this.elements.clear();
+    if (this.frame) this.frame.remove();
+    if (this.endedNote) {
+      this.endedNote.hidden = false;
+      this.endedNote.focus();
+    }
+  },
+};

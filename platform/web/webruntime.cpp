@@ -1,0 +1,281 @@
+// The runtime services on the DOM of a web page; the page's script (dom.js) owns the elements.
+#include "platform/web/webruntime.h"
+
+#include "platform/fault.h"
+#include "platform/twips.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <emscripten.h>
+#include <memory>
+
+// Each call returns 0 when the element it names is missing, which the services report as a
+// fault. Elements are numbered: 0 the window's client area, 1 `pictureofwin`,
+// 2 `lblcompletemsg`, 3 `lblsecond`, 100 + i card i (100 the card template).
+// clang-format off
+EM_JS(int, lumen_dom_create_card, (int index), { return LumenDom.createCard(index); });
+EM_JS(int, lumen_dom_destroy_card, (int index), { return LumenDom.destroyCard(index); });
+EM_JS(int, lumen_dom_set_visible, (int element, int shown), {
+    return LumenDom.setVisible(element, shown !== 0);
+});
+EM_JS(int, lumen_dom_visible, (int element), { return LumenDom.visible(element); });
+EM_JS(int, lumen_dom_set_caption, (int element, const char* text), {
+    return LumenDom.setCaption(element, UTF8ToString(text));
+});
+EM_JS(char*, lumen_dom_caption, (int element), {
+    const text = LumenDom.caption(element);
+    return text === null ? 0 : allocateUTF8(text);
+});
+EM_JS(int, lumen_dom_set_colour, (int element, const char* css), {
+    return LumenDom.setColour(element, UTF8ToString(css));
+});
+EM_JS(int, lumen_dom_set_box, (int element, int edge, int pixels), {
+    return LumenDom.setBox(element, edge, pixels);
+});
+EM_JS(void, lumen_dom_start_timer, (int delay, int generation), {
+    LumenDom.startTimer(delay, generation);
+});
+EM_JS(void, lumen_dom_stop_timer, (), { LumenDom.stopTimer(); });
+EM_JS(void, lumen_dom_unload, (), { LumenDom.unload(); });
+EM_JS(double, lumen_dom_local_time, (), {
+    const d = new Date();
+    return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes(),
+                    d.getSeconds(), d.getMilliseconds());
+});
+EM_ASYNC_JS(void, lumen_dom_message_box, (const char* text), {
+    await LumenDom.messageBox(UTF8ToString(text));
+});
+EM_ASYNC_JS(void, lumen_dom_sleep, (int milliseconds), {
+    await LumenDom.sleep(milliseconds);
+});
+// clang-format on
+
+namespace platform::web {
+
+namespace {
+
+constexpr int kCardElement = 100;
+
+// The edges and extents of an element's box, as the page's script numbers them.
+enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
+
+void check(int status, const char* what) {
+    if (status == 0) {
+        throw Fault(std::string("The page could not ") + what);
+    }
+}
+
+} // namespace
+
+std::string cssColour(Colour colour) {
+    const auto word = static_cast<std::uint32_t>(colour);
+    if ((word & 0x8000'0000U) != 0) {
+        switch (word & 0xFFU) {
+        case 18:
+            return "ButtonText";
+        case 19:
+            return "InactiveCaptionText";
+        default:
+            throw Fault("Unknown system colour " + std::to_string(word & 0xFFU));
+        }
+    }
+    if ((word & 0xFF00'0000U) != 0) {
+        throw Fault("Invalid colour word " + std::to_string(word));
+    }
+    return "rgb(" + std::to_string(word & 0xFFU) + "," + std::to_string((word >> 8) & 0xFFU) + "," +
+           std::to_string((word >> 16) & 0xFFU) + ")";
+}
+
+WebRuntime::WebRuntime(int timerIntervalMs) : ticks_(timerIntervalMs) {
+    reseed();
+}
+
+// --- cards -----------------------------------------------------------------------------------
+
+Control WebRuntime::card(std::int16_t index) {
+    if (!cardExists(index)) {
+        throw Fault("Card " + std::to_string(index) + " does not exist");
+    }
+    return Control{ControlKind::Card, index};
+}
+
+bool WebRuntime::cardExists(std::int16_t index) const {
+    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)];
+}
+
+void WebRuntime::createCard(std::int16_t index) {
+    if (index < 1 || index > 36) {
+        throw Fault("Card " + std::to_string(index) + " is outside the card array 1 to 36");
+    }
+    if (cardExists(index)) {
+        throw Fault("Card " + std::to_string(index) + " already exists");
+    }
+    if (unloaded_) {
+        throw Fault("The window has been unloaded");
+    }
+    check(lumen_dom_create_card(index), "create a card");
+    cards_[static_cast<std::size_t>(index)] = true;
+}
+
+void WebRuntime::destroyCard(std::int16_t index) {
+    if (index == 0) {
+        throw Fault("The card template cannot be destroyed");
+    }
+    element(card(index));
+    cards_[static_cast<std::size_t>(index)] = false;
+    check(lumen_dom_destroy_card(index), "remove a card");
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+int WebRuntime::element(Control control) const {
+    if (unloaded_) {
+        throw Fault("The window has been unloaded");
+    }
+    switch (control.kind) {
+    case ControlKind::Window:
+        return 0;
+    case ControlKind::PictureBox:
+        return 1;
+    case ControlKind::CompleteLabel:
+        return 2;
+    case ControlKind::SecondsLabel:
+        return 3;
+    case ControlKind::Card:
+        break;
+    }
+    if (!cardExists(control.index)) {
+        throw Fault("Card " + std::to_string(control.index) + " does not exist");
+    }
+    return kCardElement + control.index;
+}
+
+void WebRuntime::setVisible(Control control, Boolean visible) {
+    check(lumen_dom_set_visible(element(control), visible != kFalse ? 1 : 0), "show or hide");
+}
+
+Boolean WebRuntime::visible(Control control) {
+    const int shown = lumen_dom_visible(element(control));
+    check(shown >= 0 ? 1 : 0, "read whether a control is shown");
+    return shown != 0 ? kTrue : kFalse;
+}
+
+void WebRuntime::setCaption(Control control, const std::string& caption) {
+    check(lumen_dom_set_caption(element(control), caption.c_str()), "set a caption");
+}
+
+std::string WebRuntime::caption(Control control) {
+    const std::unique_ptr<char, decltype(&std::free)> text(lumen_dom_caption(element(control)),
+                                                           &std::free);
+    check(text != nullptr ? 1 : 0, "read a caption");
+    return text.get();
+}
+
+void WebRuntime::setBackColor(Control control, Colour colour) {
+    const int target = element(control);
+    check(lumen_dom_set_colour(target, cssColour(colour).c_str()), "set a colour");
+}
+
+void WebRuntime::setBox(Control control, int edge, Twips twips) {
+    if (!std::isfinite(twips)) {
+        throw Fault("Invalid position or size");
+    }
+    check(lumen_dom_set_box(element(control), edge, twipsToPixels(twips)), "place a control");
+}
+
+void WebRuntime::setLeft(Control control, Twips left) {
+    setBox(control, kLeft, left);
+}
+
+void WebRuntime::setTop(Control control, Twips top) {
+    setBox(control, kTop, top);
+}
+
+void WebRuntime::setWidth(Control control, Twips width) {
+    setBox(control, kWidth, width);
+}
+
+void WebRuntime::setHeight(Control control, Twips height) {
+    setBox(control, kHeight, height);
+}
+
+// --- timer -----------------------------------------------------------------------------------
+
+void WebRuntime::setTimerEnabled(Boolean enabled) {
+    ++timerGeneration_;
+    timerEnabled_ = enabled != kFalse && !unloaded_;
+    if (timerEnabled_) {
+        const int delay = ticks_.start(steadyMilliseconds(), now().millisecond % 1000);
+        lumen_dom_start_timer(delay, timerGeneration_);
+    } else {
+        lumen_dom_stop_timer();
+    }
+}
+
+void WebRuntime::tick(int generation, const std::function<void()>& handler) {
+    if (!timerEnabled_ || generation != timerGeneration_) {
+        return;
+    }
+    handler();
+    if (timerEnabled_ && generation == timerGeneration_) {
+        lumen_dom_start_timer(ticks_.next(steadyMilliseconds()), timerGeneration_);
+    }
+}
+
+// --- window-wide services ----------------------------------------------------------------------
+
+void WebRuntime::unloadWindow() {
+    if (unloaded_) {
+        throw Fault("The window has been unloaded");
+    }
+    timerEnabled_ = false;
+    ++timerGeneration_;
+    lumen_dom_stop_timer();
+    unloaded_ = true;
+    cards_.fill(false);
+    lumen_dom_unload();
+}
+
+void WebRuntime::messageBox(const std::string& text) {
+    lumen_dom_message_box(text.c_str());
+}
+
+void WebRuntime::sleep(std::int32_t milliseconds) {
+    if (milliseconds < 0) {
+        throw Fault("A wait cannot be negative");
+    }
+    lumen_dom_sleep(milliseconds);
+}
+
+// --- random numbers and time -------------------------------------------------------------------
+
+float WebRuntime::nextRandom() {
+    // The top 24 bits: a float in [0, 1) holds them exactly.
+    return static_cast<float>(generator_() >> 8) * 0x1p-24F;
+}
+
+void WebRuntime::reseed() {
+    // The system timer and the generator's own state, so that two re-seeds within one tick of
+    // the timer still differ.
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto steady = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
+    std::seed_seq words{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                        static_cast<std::uint32_t>(steady), generator_(), generator_()};
+    generator_.seed(words);
+}
+
+DateTime WebRuntime::now() {
+    constexpr std::int64_t kMsPerDay = 86'400'000;
+    const auto local = static_cast<std::int64_t>(lumen_dom_local_time());
+    const std::int64_t day = local >= 0 ? local / kMsPerDay : (local - kMsPerDay + 1) / kMsPerDay;
+    return DateTime{static_cast<std::int32_t>(day),
+                    static_cast<std::int32_t>(local - day * kMsPerDay)};
+}
+
+std::int64_t WebRuntime::steadyMilliseconds() {
+    return static_cast<std::int64_t>(emscripten_get_now());
+}
+
+} // namespace platform::web

@@ -1,0 +1,67 @@
+// The runtime services on a web page: the DOM elements of one window, a browser timer, a modal
+// dialog and waits that leave the page responsive.
+#pragma once
+
+#include "platform/runtime.h"
+#include "platform/secondticks.h"
+
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace platform::web {
+
+// Resolves a colour word, 0x00BBGGRR or 0x800000nn for system colour nn, to a CSS colour.
+std::string cssColour(Colour colour);
+
+class WebRuntime : public Runtime {
+public:
+    explicit WebRuntime(int timerIntervalMs);
+
+    Control card(std::int16_t index) override;
+    bool cardExists(std::int16_t index) const override;
+    void createCard(std::int16_t index) override;
+    void destroyCard(std::int16_t index) override;
+
+    void setVisible(Control control, Boolean visible) override;
+    Boolean visible(Control control) override;
+    void setCaption(Control control, const std::string& caption) override;
+    std::string caption(Control control) override;
+    void setBackColor(Control control, Colour colour) override;
+    void setLeft(Control control, Twips left) override;
+    void setTop(Control control, Twips top) override;
+    void setWidth(Control control, Twips width) override;
+    void setHeight(Control control, Twips height) override;
+
+    void setTimerEnabled(Boolean enabled) override;
+    void unloadWindow() override;
+    void messageBox(const std::string& text) override;
+    void sleep(std::int32_t milliseconds) override;
+
+    float nextRandom() override;
+    void reseed() override;
+    DateTime now() override;
+    std::int64_t steadyMilliseconds() override;
+
+    // A tick of the browser timer that was started as `generation`: runs `handler` when the
+    // timer is still enabled and has not been restarted since, then asks for the next tick.
+    void tick(int generation, const std::function<void()>& handler);
+    bool timerEnabled() const { return timerEnabled_; }
+    // True once the window has been unloaded: the page then shows that the game has ended.
+    bool unloaded() const { return unloaded_; }
+
+private:
+    // The page's number for a control's element; a card that does not exist is a fault.
+    int element(Control control) const;
+    void setBox(Control control, int edge, Twips twips);
+
+    std::array<bool, 37> cards_{};
+    bool timerEnabled_ = false;
+    int timerGeneration_ = 0;
+    bool unloaded_ = false;
+    SecondTicks ticks_;
+    std::mt19937 generator_;
+};
+
+} // namespace platform::web

@@ -1,0 +1,165 @@
+// Construction of the main window's elements from its design, and the wiring of its events.
+#include "window/web/frmmain.h"
+
+#include "platform/twips.h"
+#include "window/design.h"
+
+#include <emscripten.h>
+#include <memory>
+#include <string>
+#include <utility>
+
+// clang-format off
+EM_JS(void, lumen_page_window, (const char* title, const char* name, int width, int height,
+                                const char* background), {
+    LumenPage.window(UTF8ToString(title), UTF8ToString(name), width, height,
+                     UTF8ToString(background));
+});
+EM_JS(void, lumen_page_control, (int code, int parent, const char* kind, const char* id,
+                                 int left, int top, int width, int height, const char* font,
+                                 const char* align, const char* colour, const char* background,
+                                 const char* text, int shown), {
+    LumenPage.control(code, parent, UTF8ToString(kind), UTF8ToString(id),
+                      [left, top, width, height], UTF8ToString(font), UTF8ToString(align),
+                      UTF8ToString(colour), UTF8ToString(background), UTF8ToString(text),
+                      shown !== 0);
+});
+EM_JS(void, lumen_page_menu, (const char* game, const char* newGame, const char* twin20,
+                              const char* twin36, const char* exit), {
+    LumenPage.menu(UTF8ToString(game), UTF8ToString(newGame), UTF8ToString(twin20),
+                   UTF8ToString(twin36), UTF8ToString(exit));
+});
+EM_JS(void, lumen_page_show, (), { LumenPage.show(); });
+// clang-format on
+
+namespace window::web {
+
+namespace {
+
+using platform::twipsToPixels;
+using platform::web::cssColour;
+
+std::string text(std::string_view value) {
+    return std::string(value);
+}
+
+// The design's faces first, then the faces that stand in for them where they are missing.
+std::string cssFont(const design::Font& font) {
+    std::string families = "\"" + text(font.family) + "\"";
+    if (font.family == "Arial") {
+        families += ", \"Liberation Sans\", Helvetica, sans-serif";
+    } else if (font.family == "Verdana") {
+        families += ", \"DejaVu Sans\", \"Bitstream Vera Sans\", sans-serif";
+    } else {
+        families += ", sans-serif";
+    }
+    return std::string(font.bold ? "bold " : "") +
+           std::to_string(platform::pointsToPixels(font.points)) + "px " + families;
+}
+
+struct Element {
+    int code;
+    int parent; // -1: the client area
+    const char* kind;
+    const char* id;
+    design::Box box;
+    const design::Font* font;
+    const char* align;
+    platform::Colour colour; // the text colour, where hasColour is set
+    bool hasColour;
+    platform::Colour background;
+    std::string_view caption;
+    bool shown;
+};
+
+void add(const Element& e) {
+    const std::string font = e.font != nullptr ? cssFont(*e.font) : std::string();
+    const std::string colour = e.hasColour ? cssColour(e.colour) : std::string();
+    const std::string background = cssColour(e.background);
+    const std::string caption = text(e.caption);
+    lumen_page_control(e.code, e.parent, e.kind, e.id, twipsToPixels(e.box.left),
+                       twipsToPixels(e.box.top), twipsToPixels(e.box.width),
+                       twipsToPixels(e.box.height), font.c_str(), e.align, colour.c_str(),
+                       background.c_str(), caption.c_str(), e.shown ? 1 : 0);
+}
+
+void build() {
+    const std::string title = text(design::kTitle);
+    const std::string name = text(design::kApplicationName);
+    const std::string background = cssColour(design::kInactiveTitleText);
+    lumen_page_window(title.c_str(), name.c_str(), twipsToPixels(design::kClientWidth),
+                      twipsToPixels(design::kClientHeight), background.c_str());
+
+    // The window's children in their order of creation; Timer1 lives in the runtime services.
+    const Element elements[] = {
+        {1, -1, "picture", "pictureofwin", design::kPicture, nullptr, "", 0, false,
+         design::kBoardColour, "", true},
+        {100, 1, "card", "cmdnumber(0)", design::kCardTemplate, &design::kCardFont, "", 0, false,
+         design::kInactiveTitleText, "", false},
+        {2, -1, "label", "lblcompletemsg", design::kCompleteLabel, &design::kCompleteFont, "center",
+         design::kBlack, true, design::kInactiveTitleText, design::kCompleteCaption, true},
+        {3, -1, "label", "lblsecond", design::kSecondsLabel, &design::kSecondsFont, "left",
+         design::kButtonText, true, design::kInactiveTitleText, "", true},
+    };
+    for (const Element& element : elements) {
+        add(element);
+    }
+    const std::string game = text(design::kGameMenu);
+    const std::string newGame = text(design::kNewGameMenu);
+    const std::string twin20 = text(design::kTwin20);
+    const std::string twin36 = text(design::kTwin36);
+    const std::string exit = text(design::kExit);
+    lumen_page_menu(game.c_str(), newGame.c_str(), twin20.c_str(), twin36.c_str(), exit.c_str());
+}
+
+} // namespace
+
+frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
+    : runtime_(std::move(runtime)), game_(*runtime_), events_(game_, *runtime_) {
+    build();
+}
+
+void frmmain::load() {
+    events_.raise(Event::Load);
+    endIfFaulted();
+    if (!runtime_->unloaded()) {
+        lumen_page_show();
+    }
+}
+
+void frmmain::dispatch(Event event, int index) {
+    if (event == Event::Timer) {
+        runtime_->tick(index, [this] { events_.raise(Event::Timer); });
+    } else {
+        events_.raise(event, static_cast<std::int16_t>(index));
+    }
+    endIfFaulted();
+}
+
+void frmmain::endIfFaulted() {
+    if (events_.ended() && !runtime_->unloaded()) {
+        runtime_->unloadWindow();
+    }
+}
+
+namespace {
+
+frmmain* form = nullptr;
+
+} // namespace
+
+void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
+    static frmmain window(std::move(runtime));
+    form = &window;
+    window.load();
+}
+
+} // namespace window::web
+
+// The page hands each queued event here, one at a time; a handler that waits returns to the
+// page meanwhile and the page sends the next event only once it has ended.
+extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
+    if (window::web::form != nullptr) {
+        window::web::form->dispatch(static_cast<window::Event>(event), index);
+    }
+}

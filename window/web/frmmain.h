@@ -1,0 +1,39 @@
+// The main window on a web page: builds the design as DOM elements, owns the game, wires events.
+#pragma once
+
+#include "game/game.h"
+#include "platform/web/webruntime.h"
+#include "window/events.h"
+
+#include <memory>
+
+namespace window::web {
+
+class frmmain {
+public:
+    explicit frmmain(std::unique_ptr<platform::web::WebRuntime> runtime);
+    frmmain(const frmmain&) = delete;
+    frmmain& operator=(const frmmain&) = delete;
+
+    // Raises the Load event, then shows the window unless the load handler faulted.
+    void load();
+    // Runs the handler of an event that the page has queued; `index` is the clicked card's, or
+    // the timer's start for a tick.
+    void dispatch(Event event, int index);
+
+    platform::web::WebRuntime& runtime() { return *runtime_; }
+
+private:
+    // Once a fault outside every trap has ended the program, the window goes as at Exit.
+    void endIfFaulted();
+
+    std::unique_ptr<platform::web::WebRuntime> runtime_;
+    game::Game game_;
+    EventWiring events_;
+};
+
+// Builds the window on these runtime services, loads and shows it; from then on the page
+// hands its events to it. Returns at once: the page runs on.
+void run(std::unique_ptr<platform::web::WebRuntime> runtime);
+
+} // namespace window::web

@@ -1,0 +1,141 @@
+// The window on the page: its controls from the design, and the menu bar, by mouse and by key.
+var LumenPage = {
+  // Adds a control to the window (parent -1) or to the picture box (parent 1) and registers it
+  // with the runtime services under `code`.
+  control(code, parent, kind, id, box, font, align, colour, background, text, shown) {
+    const container = parent < 0 ? document.getElementById('frmmain') : LumenDom.elements.get(parent);
+    const element = document.createElement(kind === 'card' ? 'button' : 'div');
+    element.id = id;
+    if (kind === 'card') {
+      element.type = 'button';
+      element.className = 'card';
+      element.dataset.index = '0';
+      element.tabIndex = -1;
+    } else if (kind === 'label') {
+      element.className = 'label';
+      element.style.textAlign = align;
+    } else if (kind === 'picture') {
+      element.setAttribute('role', 'group');
+      element.setAttribute('aria-label', 'Board');
+    }
+    element.style.left = box[0] + 'px';
+    element.style.top = box[1] + 'px';
+    element.style.width = box[2] + 'px';
+    element.style.height = box[3] + 'px';
+    if (font) element.style.font = font;
+    if (colour) element.style.color = colour;
+    element.style.backgroundColor = background;
+    element.textContent = text;
+    element.hidden = !shown;
+    container.appendChild(element);
+    LumenDom.register(code, element);
+  },
+
+  window(title, appName, width, height, background) {
+    document.querySelector('title').textContent = title;
+    document.getElementById('messagebox-caption').textContent = appName;
+    const client = document.getElementById('frmmain');
+    client.style.width = width + 'px';
+    client.style.height = height + 'px';
+    client.style.backgroundColor = background;
+    LumenDom.register(0, client);
+    LumenDom.frame = document.getElementById('window');
+    LumenDom.endedNote = document.getElementById('ended');
+  },
+
+  show() {
+    LumenDom.frame.hidden = false;
+    document.getElementById('game1').focus();
+  },
+
+  // --- the menu bar ----------------------------------------------------------------------
+  menu(game, newGame, twin20, twin36, exit) {
+    const item = (id, text) => {
+      const element = document.getElementById(id);
+      element.textContent = text;
+      return element;
+    };
+    const game1 = item('game1', game);
+    const newgame1 = item('newgame1', newGame);
+    const commands = [[item('twin20', twin20), LumenDom.TWIN20], [item('twin36', twin36), LumenDom.TWIN36],
+                      [item('exit1', exit), LumenDom.EXIT]];
+    const gameMenu = document.getElementById('game1-menu');
+    const newGameMenu = document.getElementById('newgame1-menu');
+
+    const open = (heading, menu, focusFirst) => {
+      menu.hidden = false;
+      heading.setAttribute('aria-expanded', 'true');
+      if (focusFirst) this.items(menu)[0].focus();
+    };
+    const close = (heading, menu) => {
+      menu.hidden = true;
+      heading.setAttribute('aria-expanded', 'false');
+    };
+    const closeAll = () => {
+      close(newgame1, newGameMenu);
+      close(game1, gameMenu);
+    };
+    this.closeMenus = closeAll;
+
+    game1.addEventListener('click', () => {
+      if (gameMenu.hidden) open(game1, gameMenu, false); else closeAll();
+    });
+    newgame1.addEventListener('click', () => open(newgame1, newGameMenu, false));
+    newgame1.addEventListener('pointerenter', () => open(newgame1, newGameMenu, false));
+    document.getElementById('exit1').addEventListener('pointerenter', () => close(newgame1, newGameMenu));
+    // (The build's script optimiser does not take destructuring in a loop head.)
+    commands.forEach((command) => {
+      command[0].addEventListener('click', () => {
+        closeAll();
+        game1.focus();
+        LumenDom.post(command[1]);
+      });
+    });
+    document.addEventListener('pointerdown', (e) => {
+      if (!document.getElementById('menubar').contains(e.target)) closeAll();
+    });
+
+    game1.addEventListener('keydown', (e) => {
+      if (e.key === 'ArrowDown' || e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        open(game1, gameMenu, true);
+      } else if (e.key === 'Escape') {
+        closeAll();
+      }
+    });
+    const moveWithin = (menu, e) => {
+      const items = this.items(menu);
+      const at = items.indexOf(document.activeElement);
+      const step = e.key === 'ArrowDown' ? 1 : -1;
+      items[(at + step + items.length) % items.length].focus();
+    };
+    gameMenu.addEventListener('keydown', (e) => {
+      const inSubmenu = newGameMenu.contains(e.target);
+      const menu = inSubmenu ? newGameMenu : gameMenu;
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        moveWithin(menu, e);
+      } else if (!inSubmenu && e.target === newgame1 &&
+                 (e.key === 'ArrowRight' || e.key === 'Enter' || e.key === ' ')) {
+        open(newgame1, newGameMenu, true);
+      } else if (inSubmenu && (e.key === 'ArrowLeft' || e.key === 'Escape')) {
+        close(newgame1, newGameMenu);
+        newgame1.focus();
+      } else if (e.key === 'Escape') {
+        closeAll();
+        game1.focus();
+      } else if (e.key === 'Tab') {
+        closeAll();
+        return;
+      } else {
+        return;
+      }
+      e.preventDefault();
+      e.stopPropagation();
+    });
+  },
+
+  // The items of one menu, not those of its submenus.
+  items(menu) {
+    return Array.from(menu.children, (entry) => entry.querySelector('[role="menuitem"]'));
+  },
+};
