@@ -211,8 +211,8 @@ void Win32Runtime::destroyCard(std::int16_t index) {
         ShowWindow(doomed, SW_HIDE);
         SetWindowLongPtrW(doomed, GWLP_ID, 0);
         PostMessageW(controls_.picture.hwnd, kDestroyLater, 0, reinterpret_cast<LPARAM>(doomed));
-    } else {
-        DestroyWindow(doomed);
+    } else if (DestroyWindow(doomed) == 0) {
+        throw Fault(cardText(index) + " cannot be destroyed");
     }
 }
 
