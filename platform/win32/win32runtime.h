@@ -151,6 +151,9 @@ private:
     IAccPropServices* accessibility_ = nullptr;
 };
 
+// The window class of the cards: owner-drawn push buttons.
+const wchar_t* cardClass(HINSTANCE instance);
+
 // The window class of the picture box: a container with a sunken edge that draws its
 // BackColor and hands its cards' drawing and clicks to the runtime services.
 const wchar_t* pictureBoxClass(HINSTANCE instance);

@@ -6,6 +6,7 @@ Usage: e2e.py --wine-run WRAPPER --game EXE --probe EXE --display-file FILE --sc
 """
 import argparse
 import json
+import math
 import os
 import re
 import subprocess
@@ -18,16 +19,18 @@ from desktop import E2EFailure, wait_for  # noqa: E402
 from screen import Screen  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
-CLIENT = (421, 396)
 FACE_DOWN = (216, 228, 248)
 REVEAL = (80, 138, 226)
 BOARD = (255, 255, 192)
-CARD_SIZE = (57, 49)
 FIRST_CARD_ID = 1000
+# The grids of the two boards, in twips inside the picture box.
 LAYOUTS = {
-    20: {"columns": 5, "rows": 4, "origin": (40, 60), "pitch": (64, 56)},
-    36: {"columns": 6, "rows": 6, "origin": (8, 8), "pitch": (64, 56)},
+    20: {"columns": 5, "rows": 4, "origin": (600, 900), "pitch": (960, 840)},
+    36: {"columns": 6, "rows": 6, "origin": (120, 120), "pitch": (960, 840)},
 }
+CLIENT_TWIPS = (6315, 5940)
+BOARD_TWIPS = (120, 500)
+CARD_TWIPS = (855, 735)
 SECONDS_TEXT = re.compile(r"^(\d+) Seconds$")
 COMPLETE_TEXT = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME = 0x00010000, 0x00020000, 0x00040000
@@ -35,10 +38,20 @@ WS_SYSMENU, WS_CAPTION = 0x00080000, 0x00C00000
 WS_EX_CLIENTEDGE = 0x200
 
 
-def expected_cells(cards):
+def pixels(twips, dpi=96):
+    """Twips to pixels at `dpi`, rounding halves away from zero."""
+    return int(math.floor(twips / 15 * dpi / 96 + 0.5))
+
+
+def scaled(pair, dpi=96):
+    return (pixels(pair[0], dpi), pixels(pair[1], dpi))
+
+
+def expected_cells(cards, dpi=96):
+    """Corners of the cards in the picture box's interior, in pixels at `dpi`."""
     layout = LAYOUTS[cards]
     (left, top), (step_x, step_y) = layout["origin"], layout["pitch"]
-    return [(left + step_x * column, top + step_y * row)
+    return [scaled((left + step_x * column, top + step_y * row), dpi)
             for row in range(layout["rows"]) for column in range(layout["columns"])]
 
 
@@ -186,7 +199,7 @@ class Run:
             self.screen.click((popup.left + popup.right) // 2, popup.top + height * (2 * row + 1) // 4)
         wait_for(lambda: not self.probe.latest().popups(), 10, "the menu did not close")
 
-    def deal(self, cards, keyboard=False):
+    def deal(self, cards, keyboard=False, dpi=96):
         if keyboard:
             self.screen.key("F10")
             self.screen.key("Down")
@@ -202,7 +215,7 @@ class Run:
             # Every card shown, face down, at its grid place: the deal handler has finished.
             shown, picture = s.shown_cards(), s.picture()
             corners = sorted((c.left - picture.inner[0], c.top - picture.inner[1]) for c in shown.values())
-            done = len(shown) == cards and corners == sorted(expected_cells(cards)) and \
+            done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
                 all(not c.text for c in shown.values())
             return shown if done else None
         shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid")
@@ -264,8 +277,11 @@ class Run:
             self.wait_judged(first, second)
 
     def check_completion(self):
-        snapshot = self.probe.wait(lambda s: s if s.complete_label() and s.complete_label().visible else None,
-                                   10, "the completion message did not show")
+        def completed(s):
+            # The message shows, the board is hidden and its cards are gone: the handler is done.
+            label, picture = s.complete_label(), s.picture()
+            return s if label and label.visible and not picture.visible and not s.cards() else None
+        snapshot = self.probe.wait(completed, 10, "the completion message did not show on a cleared board")
         text = snapshot.complete_label().text
         match = COMPLETE_TEXT.match(text)
         check(match, f"the completion message reads {text!r}")
@@ -274,8 +290,6 @@ class Run:
         seconds = SECONDS_TEXT.match(snapshot.seconds_label().text)
         check(seconds and abs(int(seconds.group(1)) - int(match.group(1))) <= 1,
               f"the message says {match.group(1)} s; the clock shows {snapshot.seconds_label().text!r}")
-        check(not snapshot.picture().visible, "the board still shows after the completion")
-        check(not snapshot.cards(), "cards are left after the completion")
         label = snapshot.complete_label()
         main = snapshot.main()
         check((label.left - main.inner[0], label.top - main.inner[1]) == (8, 133),
@@ -307,7 +321,8 @@ class Run:
         main = s.main()
         check(main.text == TITLE, f"the title is {main.text!r}")
         width, height = main.inner[2] - main.inner[0], main.inner[3] - main.inner[1]
-        check((width, height) == CLIENT, f"the client area is {width}x{height}, not 421x396")
+        client = scaled(CLIENT_TWIPS)
+        check((width, height) == client, f"the client area is {width}x{height}, not {client}")
         check(main.style & WS_CAPTION == WS_CAPTION and main.style & WS_SYSMENU,
               "the window lacks its caption or system menu")
         check(not main.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
@@ -323,9 +338,9 @@ class Run:
         check(s.seconds_label().visible and s.seconds_label().text == "", "the seconds label is not empty")
         check(s.picture().exstyle & WS_EX_CLIENTEDGE, "the picture box has no sunken edge")
         x, y = main.inner[0], main.inner[1]
-        image = self.screen.capture(x, y, *CLIENT)
-        colours = image.colours(x, y, *CLIENT)
-        check(colours == {FACE_DOWN: CLIENT[0] * CLIENT[1]},
+        image = self.screen.capture(x, y, *client)
+        colours = image.colours(x, y, *client)
+        check(colours == {FACE_DOWN: client[0] * client[1]},
               f"the client area is not all face-down colour at start: {sorted(colours.items())[:4]}")
         self.menu(1)
         self.exit_status(0)
@@ -340,15 +355,16 @@ class Run:
             main = s.main()
             check((picture.left - main.inner[0], picture.top - main.inner[1]) == (8, 33),
                   "the board is not at (8, 33) of the client area")
-            check(all((c.right - c.left, c.bottom - c.top) == CARD_SIZE and c.text == ""
+            check(all((c.right - c.left, c.bottom - c.top) == scaled(CARD_TWIPS) and c.text == ""
                       for c in shown.values()), "a card has the wrong size or shows a number")
             check(sorted(shown) == list(range(1, cards + 1)), f"the cards' indices are {sorted(shown)}")
-            image = self.screen.capture(picture.left, picture.top, picture.right - picture.left,
-                                        picture.bottom - picture.top)
-            for card in shown.values():
-                check(image.pixel(card.left + 6, card.top + 6) == FACE_DOWN, "a card is not face-down blue")
-            between = (shown[1].right + 3, shown[1].top + 10)
-            check(image.pixel(*between) == BOARD, "the board colour does not show between the cards")
+            region = (picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top)
+
+            def painted():
+                image = self.screen.capture(*region)
+                return all(image.pixel(c.left + 6, c.top + 6) == FACE_DOWN for c in shown.values()) and \
+                    image.pixel(shown[1].right + 3, shown[1].top + 10) == BOARD
+            wait_for(painted, 5, f"the {cards} cards do not show face-down blue on the board colour")
         self.menu(1)
         self.exit_status(0)
 
@@ -454,9 +470,14 @@ class Run:
         self.click_card(a)
         self.card_text(a)
         mark = self.probe.count()
+        # At a quick player's pace: the second pick starts the pause, the rest fall inside it.
         for index in (b, c, d, e):
             self.screen.click(cards[index].left + 12, cards[index].top + 10)
             self.clicks += 1
+            time.sleep(0.05)
+        now = self.probe.latest().cards()
+        check(now[a].text and now[b].text and not now[c].text,
+              "the clicks were not all made during the pause of the first pair")
 
         def settled(s):
             now = s.cards()
@@ -471,6 +492,24 @@ class Run:
         time.sleep(0.5)
         s = self.probe.latest()
         check([i for i, card in s.cards().items() if card.text] == [e], "more than one card stays turned")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_dpi(self):
+        """At a higher DPI the window, the board and the cards grow by the same factor."""
+        dpi = self.args.dpi
+        check(self.probe.header["dpi"] == dpi, f"the system runs at {self.probe.header['dpi']} DPI, not {dpi}")
+        main = self.probe.latest().main()
+        size = (main.inner[2] - main.inner[0], main.inner[3] - main.inner[1])
+        check(size == scaled(CLIENT_TWIPS, dpi), f"the client area is {size} at {dpi} DPI")
+        for cards in (20, 36):
+            shown = self.deal(cards, dpi=dpi)
+            picture = self.probe.latest().picture()
+            place = (picture.left - main.inner[0], picture.top - main.inner[1])
+            check(place == scaled(BOARD_TWIPS, dpi), f"the board stands at {place} at {dpi} DPI")
+            sizes = {(c.right - c.left, c.bottom - c.top) for c in shown.values()}
+            check(sizes == {scaled(CARD_TWIPS, dpi)}, f"the cards measure {sizes} at {dpi} DPI")
+        self.screen.screenshot(os.path.join(self.args.artifacts, f"dpi{dpi}.png"))
         self.menu(1)
         self.exit_status(0)
 
@@ -493,6 +532,13 @@ class Run:
         self.exit_status(1)
 
 
+def set_dpi(args, dpi):
+    """The DPI that Wine gives programs started from now on in the prefix."""
+    subprocess.run([args.wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine-run", required=True)
@@ -501,8 +547,14 @@ def main():
     parser.add_argument("--display-file", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--scenario", required=True)
+    parser.add_argument("--dpi", type=int, default=96, help="the screen's DPI for the game's run")
     args = parser.parse_args()
-    run = Run(args)
+    set_dpi(args, args.dpi)
+    try:
+        run = Run(args)
+    except BaseException:
+        set_dpi(args, 96)
+        raise
     try:
         getattr(run, f"scenario_{args.scenario}")()
     except E2EFailure as failure:
@@ -511,6 +563,7 @@ def main():
         return 1
     finally:
         run.close()
+        set_dpi(args, 96)
     print(f"ok ({args.scenario})")
     return 0
 

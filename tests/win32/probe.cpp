@@ -70,7 +70,9 @@ std::string handle(HWND hwnd) {
 
 std::wstring textOf(HWND hwnd) {
     wchar_t buffer[512] = {};
-    GetWindowTextW(hwnd, buffer, 512);
+    // Reads the text that the window holds without sending it a message, so that a game
+    // that is busy or paused does not hold the probe up.
+    InternalGetWindowText(hwnd, buffer, 512);
     return buffer;
 }
 

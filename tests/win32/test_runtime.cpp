@@ -335,6 +335,28 @@ TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {
     (void)first;
 }
 
+TEST_F(Win32RuntimeTest, quickClicksOnOneCardAreEachAClick) {
+    shownCard(7);
+    pumpFor(100);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    HWND card = rt().cardWindow(7);
+    EXPECT_EQ(GetClassLongPtrW(card, GCL_STYLE) & CS_DBLCLKS, 0U);
+    RECT place{};
+    GetWindowRect(card, &place);
+    SetForegroundWindow(form_->handle());
+    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    INPUT presses[4]{};
+    for (int i = 0; i < 4; ++i) {
+        presses[i].type = INPUT_MOUSE;
+        presses[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    ASSERT_EQ(SendInput(4, presses, sizeof(INPUT)), 4U);
+    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 3000))
+        << "a double click gave " << clicks.size() << " clicks";
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{7, 7}));
+}
+
 TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     shownCard(3);
     rt().onCardClick([&](std::int16_t index) { rt().destroyCard(index); });

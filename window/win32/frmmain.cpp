@@ -129,7 +129,7 @@ void frmmain::buildControls(HINSTANCE instance) {
                                kChildStyle | WS_CLIPCHILDREN | WS_VISIBLE, window_, 1, instance);
     controls_.picture = {picture, lookOf(design::kPicture, design::kBoardColour, design::kBlack,
                                          nullptr)};
-    HWND model = createChild(0, L"BUTTON", L"", kChildStyle | WS_TABSTOP | BS_OWNERDRAW, picture,
+    HWND model = createChild(0, platform::win32::cardClass(instance), L"", kChildStyle | WS_TABSTOP | BS_OWNERDRAW, picture,
                              platform::win32::kFirstCardId, instance);
     controls_.cardTemplate = {model, lookOf(design::kCardTemplate, design::kInactiveTitleText,
                                             design::kButtonText, &cardFont())};
