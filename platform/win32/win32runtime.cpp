@@ -5,11 +5,10 @@
 #include "platform/twips.h"
 #include "platform/win32/wintext.h"
 
-#include <oleacc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <oleacc.h>
 #include <vector>
 
 namespace platform::win32 {
@@ -194,14 +193,13 @@ void Win32Runtime::createCard(std::int16_t index) {
         throw Fault(cardText(index) + " already exists");
     }
     const HWND model = controls_.cardTemplate.hwnd;
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) &
-                        ~static_cast<DWORD>(WS_VISIBLE);
+    const auto style =
+        static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
     const std::wstring caption = windowText(model);
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
-    HWND created = CreateWindowExW(0, cardClass(instance), caption.c_str(), style, 0, 0, 0, 0,
-                                   controls_.picture.hwnd,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)),
-                                   instance, nullptr);
+    HWND created = CreateWindowExW(
+        0, cardClass(instance), caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)), instance, nullptr);
     if (created == nullptr) {
         throw Fault(cardText(index) + " cannot be created");
     }
@@ -366,9 +364,9 @@ HFONT Win32Runtime::fontFor(const FontSpec* spec) {
         return found->second;
     }
     const int height = -static_cast<int>(std::lround(spec->points * dpi_ / 72.0));
-    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                             FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
+    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
     if (font == nullptr) {
         throw Fault("The font cannot be made");
     }

@@ -8,12 +8,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <windows.h>
 
 struct IAccPropServices;
 

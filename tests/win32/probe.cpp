@@ -6,13 +6,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -23,7 +22,8 @@ std::string utf8(const std::wstring& text) {
         return {};
     }
     const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
     return result;
@@ -89,7 +89,8 @@ std::string describe(HWND hwnd) {
     GetClientRect(hwnd, &client);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    std::string line = "{\"hwnd\":" + handle(hwnd) + ",\"parent\":" + handle(GetAncestor(hwnd, GA_PARENT)) +
+    std::string line = "{\"hwnd\":" + handle(hwnd) +
+                       ",\"parent\":" + handle(GetAncestor(hwnd, GA_PARENT)) +
                        ",\"class\":" + json(classOf(hwnd)) + ",\"text\":" + json(textOf(hwnd));
     char numbers[320];
     std::snprintf(numbers, sizeof numbers,
@@ -160,7 +161,8 @@ std::string snapshot(DWORD& thread) {
 int watch() {
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
             .count();
     };
     RECT work{};
