@@ -523,6 +523,7 @@ class Run:
                         "the closed card is still there")
         self.menu(0, 0)  # 20 Twins again: the re-deal
         box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
         check(any(w.__dict__["class"] == "Button" and w.text == "OK" for w in self.probe.latest().windows
