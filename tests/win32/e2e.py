@@ -470,11 +470,14 @@ class Run:
         self.click_card(a)
         self.card_text(a)
         mark = self.probe.count()
-        # At a quick player's pace: the second pick starts the pause, the rest fall inside it.
-        for index in (b, c, d, e):
+        # The second pick starts the pause; the next three clicks, at a quick player's pace,
+        # fall inside it.
+        self.click_card(b)
+        self.card_text(b)
+        for index in (c, d, e):
             self.screen.click(cards[index].left + 12, cards[index].top + 10)
             self.clicks += 1
-            time.sleep(0.05)
+            time.sleep(0.04)
         now = self.probe.latest().cards()
         check(now[a].text and now[b].text and not now[c].text,
               "the clicks were not all made during the pause of the first pair")
