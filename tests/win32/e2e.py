@@ -291,6 +291,14 @@ class Run:
         check(seconds and abs(int(seconds.group(1)) - int(match.group(1))) <= 1,
               f"the message says {match.group(1)} s; the clock shows {snapshot.seconds_label().text!r}")
         label = snapshot.complete_label()
+        region = (label.left, label.top, label.right - label.left, label.bottom - label.top)
+
+        def painted():
+            colours = self.screen.capture(*region).colours(*region)
+            dark = sum(n for (r, g, b), n in colours.items() if r + g + b < 150)
+            return colours.get(FACE_DOWN, 0) > region[2] * region[3] // 2 and dark > 100
+        wait_for(painted, 5, "the completion message is not dark text on the face-down colour")
+        self.screen.screenshot(os.path.join(self.args.artifacts, f"{self.args.scenario}-complete.png"))
         main = snapshot.main()
         check((label.left - main.inner[0], label.top - main.inner[1]) == (8, 133),
               f"the message stands at {(label.left - main.inner[0], label.top - main.inner[1])}, not (8, 133)")
@@ -358,6 +366,8 @@ class Run:
             check(all((c.right - c.left, c.bottom - c.top) == scaled(CARD_TWIPS) and c.text == ""
                       for c in shown.values()), "a card has the wrong size or shows a number")
             check(sorted(shown) == list(range(1, cards + 1)), f"the cards' indices are {sorted(shown)}")
+            template = s.child(FIRST_CARD_ID, "LumenPictureBox")
+            check(template is not None and not template.visible, "the card template shows")
             region = (picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top)
 
             def painted():
