@@ -18,8 +18,8 @@ public:
     // within one tick of the timer still lead to different numbers. The words are mixed into
     // one seed word (the SplitMix64 finaliser), which is cheap enough to do for every card.
     void reseed() {
-        const auto ticks = static_cast<std::uint64_t>(
-            std::chrono::system_clock::now().time_since_epoch().count());
+        const auto ticks =
+            static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
         const auto first = static_cast<std::uint64_t>(generator_());
         const auto second = static_cast<std::uint64_t>(generator_());
         std::uint64_t mixed = ticks ^ (first << 32 | second);

@@ -249,24 +249,11 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
 // --- random numbers and time -------------------------------------------------------------------
 
 float QtRuntime::nextRandom() {
-    // The top 24 bits: a float in [0, 1) holds them exactly.
-    return static_cast<float>(generator_() >> 8) * 0x1p-24F;
+    return random_.next();
 }
 
 void QtRuntime::reseed() {
-    // Seeds from the system timer and from the generator's own state, so that two re-seeds
-    // within one tick of the timer still lead to different numbers. A deal re-seeds for every
-    // card, so the words are mixed into one seed word (the SplitMix64 finaliser) rather than
-    // spread over the whole state by std::seed_seq, which was four tenths of a deal.
-    const auto ticks =
-        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    const auto first = static_cast<std::uint64_t>(generator_());
-    const auto second = static_cast<std::uint64_t>(generator_());
-    std::uint64_t mixed = ticks ^ (first << 32 | second);
-    mixed = (mixed ^ (mixed >> 30)) * 0xBF58'476D'1CE4'E5B9ULL;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94D0'49BB'1331'11EBULL;
-    mixed ^= mixed >> 31;
-    generator_.seed(static_cast<std::uint32_t>(mixed ^ (mixed >> 32)));
+    random_.reseed();
 }
 
 DateTime QtRuntime::now() {

@@ -1,6 +1,7 @@
 // The runtime services on Qt Widgets: the controls of one window, its timer and dialogs.
 #pragma once
 
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <array>
-#include <random>
 
 class QLabel;
 class QWidget;
@@ -93,7 +93,7 @@ private:
     QTimer timer_;
     bool timerEnabled_ = false;
     SecondTicks ticks_;
-    std::mt19937 generator_;
+    RandomGenerator random_;
 };
 
 } // namespace platform::qt

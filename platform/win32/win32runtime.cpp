@@ -5,11 +5,10 @@
 #include "platform/twips.h"
 #include "platform/win32/wintext.h"
 
-#include <oleacc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <oleacc.h>
 #include <vector>
 
 namespace platform::win32 {
@@ -23,6 +22,7 @@ constexpr std::uint32_t kLastSystemColour = 30;
 constexpr UINT kDestroyLater = WM_APP + 1;
 
 const wchar_t kPictureBoxClass[] = L"LumenPictureBox";
+const wchar_t kCardClass[] = L"LumenCard";
 const wchar_t kFaceDownName[] = L"Face-down card";
 
 std::string cardText(std::int16_t index) {
@@ -64,6 +64,28 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 }
 
 } // namespace
+
+const wchar_t* cardClass(HINSTANCE instance) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, kCardClass, &existing) == 0) {
+        // A push button that takes every click as a click: the system's owner-drawn button
+        // turns a second click soon after the first into a double-click notification, which
+        // would lose clicks made quickly one after another (or queued during the pause).
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        if (GetClassInfoExW(nullptr, L"BUTTON", &windowClass) == 0) {
+            throw Fault("The button class is missing");
+        }
+        windowClass.style &= ~static_cast<UINT>(CS_DBLCLKS);
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = kCardClass;
+        if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            throw Fault("The card class cannot be registered");
+        }
+    }
+    return kCardClass;
+}
 
 const wchar_t* pictureBoxClass(HINSTANCE instance) {
     WNDCLASSEXW existing{};
@@ -171,13 +193,13 @@ void Win32Runtime::createCard(std::int16_t index) {
         throw Fault(cardText(index) + " already exists");
     }
     const HWND model = controls_.cardTemplate.hwnd;
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) &
-                        ~static_cast<DWORD>(WS_VISIBLE);
+    const auto style =
+        static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
     const std::wstring caption = windowText(model);
+    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
     HWND created = CreateWindowExW(
-        0, L"BUTTON", caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)),
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE)), nullptr);
+        0, cardClass(instance), caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)), instance, nullptr);
     if (created == nullptr) {
         throw Fault(cardText(index) + " cannot be created");
     }
@@ -211,8 +233,8 @@ void Win32Runtime::destroyCard(std::int16_t index) {
         ShowWindow(doomed, SW_HIDE);
         SetWindowLongPtrW(doomed, GWLP_ID, 0);
         PostMessageW(controls_.picture.hwnd, kDestroyLater, 0, reinterpret_cast<LPARAM>(doomed));
-    } else {
-        DestroyWindow(doomed);
+    } else if (DestroyWindow(doomed) == 0) {
+        throw Fault(cardText(index) + " cannot be destroyed");
     }
 }
 
@@ -342,9 +364,9 @@ HFONT Win32Runtime::fontFor(const FontSpec* spec) {
         return found->second;
     }
     const int height = -static_cast<int>(std::lround(spec->points * dpi_ / 72.0));
-    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                             FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
+    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
     if (font == nullptr) {
         throw Fault("The font cannot be made");
     }

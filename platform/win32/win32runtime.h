@@ -8,12 +8,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <windows.h>
 
 struct IAccPropServices;
 
@@ -150,6 +149,9 @@ private:
     RandomGenerator random_;
     IAccPropServices* accessibility_ = nullptr;
 };
+
+// The window class of the cards: owner-drawn push buttons.
+const wchar_t* cardClass(HINSTANCE instance);
 
 // The window class of the picture box: a container with a sunken edge that draws its
 // BackColor and hands its cards' drawing and clicks to the runtime services.

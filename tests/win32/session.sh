@@ -24,7 +24,10 @@ wait_for() { # seconds, description, command...
 }
 
 stop() {
-    wineserver -k 2>/dev/null || true
+    if [[ -d $prefix ]]; then
+        wineserver -k 2>/dev/null || true
+        timeout 30 wineserver -w 2>/dev/null || true
+    fi
     for name in openbox xvfb; do
         if [[ -f "$state/$name.pid" ]]; then
             kill "$(cat "$state/$name.pid")" 2>/dev/null || true
@@ -55,9 +58,19 @@ start)
     wait_for 20 "the window manager starting" \
         sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
     echo "$display" >"$state/display"
-    rm -rf "$prefix"
-    DISPLAY="$display" timeout 120 wineboot -i >"$state/wineboot.log" 2>&1
-    DISPLAY="$display" timeout 60 wineserver -w
+    # A prefix that a first try left half made is made afresh once.
+    for attempt in 1 2; do
+        rm -rf "$prefix"
+        if DISPLAY="$display" timeout 120 wineboot -i >"$state/wineboot.log" 2>&1 &&
+            DISPLAY="$display" timeout 60 wineserver -w; then
+            exit 0
+        fi
+        echo "wineboot failed (try $attempt):" >&2
+        tail -n 20 "$state/wineboot.log" >&2
+        wineserver -k 2>/dev/null || true
+        timeout 30 wineserver -w 2>/dev/null || true
+    done
+    exit 1
     ;;
 stop)
     stop

@@ -6,12 +6,11 @@
 #include "window/design.h"
 #include "window/win32/frmmain.h"
 
-#include <gtest/gtest.h>
-#include <oleacc.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <oleacc.h>
 #include <string>
 
 namespace {
@@ -169,9 +168,9 @@ TEST_F(Win32RuntimeTest, twipsScaleWithTheScreensDpi) {
         int dpi;
         int pixels;
     };
-    for (const Case& c : {Case{6315, 96, 421}, Case{5940, 96, 396}, Case{6315, 144, 632},
-                          Case{5940, 144, 594}, Case{6315, 192, 842}, Case{855, 192, 114},
-                          Case{7, 96, 0}, Case{8, 96, 1}}) {
+    for (const Case& c :
+         {Case{6315, 96, 421}, Case{5940, 96, 396}, Case{6315, 144, 632}, Case{5940, 144, 594},
+          Case{6315, 192, 842}, Case{855, 192, 114}, Case{7, 96, 0}, Case{8, 96, 1}}) {
         EXPECT_EQ(platform::win32::twipsToPixels(c.twips, c.dpi), c.pixels)
             << c.twips << " twips at " << c.dpi << " DPI";
     }
@@ -193,7 +192,8 @@ TEST_F(Win32RuntimeTest, captionsReadBackWhatWasSet) {
         std::string text;
     };
     for (const Case& c : {Case{card, "17"}, Case{card, ""}, Case{platform::lblsecond, "12 Seconds"},
-                          Case{platform::lblcompletemsg, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93"},
+                          Case{platform::lblcompletemsg, "Gr\xC3\xB6\xC3\x9F"
+                                                         "e \xE2\x9C\x93"},
                           Case{platform::frmmain, "A title "}}) {
         rt().setCaption(c.control, c.text);
         EXPECT_EQ(rt().caption(c.control), c.text);
@@ -256,13 +256,27 @@ TEST_F(Win32RuntimeTest, everyOperationOnAMissingCardFaults) {
         [&] { rt().card(0); },
         [&] { rt().card(37); },
         [&] { rt().card(-1); },
-        [&] { rt().setVisible(Control{ControlKind::Card, 7}, kTrue); },
-        [&] { rt().visible(Control{ControlKind::Card, 7}); },
-        [&] { rt().setCaption(Control{ControlKind::Card, 7}, "1"); },
-        [&] { rt().caption(Control{ControlKind::Card, 7}); },
-        [&] { rt().setBackColor(Control{ControlKind::Card, 7}, kReveal); },
-        [&] { rt().setLeft(Control{ControlKind::Card, 7}, 120); },
-        [&] { rt().setHeight(Control{ControlKind::Card, 7}, 735); },
+        [&] {
+            rt().setVisible(Control{ControlKind::Card, 7}, kTrue);
+        },
+        [&] {
+            rt().visible(Control{ControlKind::Card, 7});
+        },
+        [&] {
+            rt().setCaption(Control{ControlKind::Card, 7}, "1");
+        },
+        [&] {
+            rt().caption(Control{ControlKind::Card, 7});
+        },
+        [&] {
+            rt().setBackColor(Control{ControlKind::Card, 7}, kReveal);
+        },
+        [&] {
+            rt().setLeft(Control{ControlKind::Card, 7}, 120);
+        },
+        [&] {
+            rt().setHeight(Control{ControlKind::Card, 7}, 735);
+        },
         [&] { rt().destroyCard(7); },
         [&] { rt().destroyCard(0); },
         [&] { rt().createCard(0); },
@@ -335,6 +349,28 @@ TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {
     (void)first;
 }
 
+TEST_F(Win32RuntimeTest, quickClicksOnOneCardAreEachAClick) {
+    shownCard(7);
+    pumpFor(100);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    HWND card = rt().cardWindow(7);
+    EXPECT_EQ(GetClassLongPtrW(card, GCL_STYLE) & CS_DBLCLKS, 0U);
+    RECT place{};
+    GetWindowRect(card, &place);
+    SetForegroundWindow(form_->handle());
+    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    INPUT presses[4]{};
+    for (int i = 0; i < 4; ++i) {
+        presses[i].type = INPUT_MOUSE;
+        presses[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    ASSERT_EQ(SendInput(4, presses, sizeof(INPUT)), 4U);
+    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 3000))
+        << "a double click gave " << clicks.size() << " clicks";
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{7, 7}));
+}
+
 TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     shownCard(3);
     rt().onCardClick([&](std::int16_t index) { rt().destroyCard(index); });
@@ -372,8 +408,8 @@ TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCards) {
     ASSERT_NE(fromWindow, nullptr);
     auto nameOf = [&] {
         IAccessible* accessible = nullptr;
-        if (FAILED(fromWindow(rt().cardWindow(5), static_cast<DWORD>(OBJID_CLIENT),
-                              IID_IAccessible, reinterpret_cast<void**>(&accessible)))) {
+        if (FAILED(fromWindow(rt().cardWindow(5), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                              reinterpret_cast<void**>(&accessible)))) {
             return std::wstring(L"<no accessible object>");
         }
         VARIANT self{};

@@ -44,9 +44,9 @@ Look lookOf(const design::Box& box, platform::Colour back, platform::Colour text
 
 HWND createChild(DWORD exStyle, const wchar_t* windowClass, const wchar_t* text, DWORD style,
                  HWND parent, int id, HINSTANCE instance) {
-    HWND child = CreateWindowExW(exStyle, windowClass, text, style, 0, 0, 0, 0, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                 nullptr);
+    HWND child =
+        CreateWindowExW(exStyle, windowClass, text, style, 0, 0, 0, 0, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (child == nullptr) {
         throw platform::Fault("A control of the window cannot be created");
     }
@@ -127,16 +127,17 @@ void frmmain::buildControls(HINSTANCE instance) {
     // Children in their order of creation; Timer1 lives in the runtime services.
     HWND picture = createChild(WS_EX_CLIENTEDGE, platform::win32::pictureBoxClass(instance), L"",
                                kChildStyle | WS_CLIPCHILDREN | WS_VISIBLE, window_, 1, instance);
-    controls_.picture = {picture, lookOf(design::kPicture, design::kBoardColour, design::kBlack,
-                                         nullptr)};
-    HWND model = createChild(0, L"BUTTON", L"", kChildStyle | WS_TABSTOP | BS_OWNERDRAW, picture,
+    controls_.picture = {picture,
+                         lookOf(design::kPicture, design::kBoardColour, design::kBlack, nullptr)};
+    HWND model = createChild(0, platform::win32::cardClass(instance), L"",
+                             kChildStyle | WS_TABSTOP | BS_OWNERDRAW, picture,
                              platform::win32::kFirstCardId, instance);
     controls_.cardTemplate = {model, lookOf(design::kCardTemplate, design::kInactiveTitleText,
                                             design::kButtonText, &cardFont())};
     const std::wstring label1 = widen(design::kCompleteCaption);
-    HWND complete = createChild(0, L"STATIC", label1.c_str(),
-                                kChildStyle | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, window_, 2,
-                                instance);
+    HWND complete =
+        createChild(0, L"STATIC", label1.c_str(),
+                    kChildStyle | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, window_, 2, instance);
     controls_.completeLabel = {complete, lookOf(design::kCompleteLabel, design::kInactiveTitleText,
                                                 design::kBlack, &completeFont())};
     HWND seconds = createChild(0, L"STATIC", L"", kChildStyle | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
@@ -180,8 +181,7 @@ void frmmain::show() {
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
 }

@@ -1,9 +1,8 @@
 // Starts the Windows program: one window, its load handler, then the message loop.
 #include "window/win32/frmmain.h"
 
-#include <objbase.h>
-
 #include <exception>
+#include <objbase.h>
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

@@ -1,0 +1,586 @@
+#!/usr/bin/env python3
+"""Plays the Windows program under Wine on the test session's X server, with real pointer and
+key input only, and reads its windows through the probe program as UI-automation tools do.
+
+Usage: e2e.py --wine-run WRAPPER --game EXE --probe EXE --display-file FILE --scenario NAME
+"""
+import argparse
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from desktop import E2EFailure, wait_for  # noqa: E402
+from screen import Screen  # noqa: E402
+
+TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
+FACE_DOWN = (216, 228, 248)
+REVEAL = (80, 138, 226)
+BOARD = (255, 255, 192)
+FIRST_CARD_ID = 1000
+# The grids of the two boards, in twips inside the picture box.
+LAYOUTS = {
+    20: {"columns": 5, "rows": 4, "origin": (600, 900), "pitch": (960, 840)},
+    36: {"columns": 6, "rows": 6, "origin": (120, 120), "pitch": (960, 840)},
+}
+CLIENT_TWIPS = (6315, 5940)
+BOARD_TWIPS = (120, 500)
+CARD_TWIPS = (855, 735)
+SECONDS_TEXT = re.compile(r"^(\d+) Seconds$")
+COMPLETE_TEXT = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
+WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME = 0x00010000, 0x00020000, 0x00040000
+WS_SYSMENU, WS_CAPTION = 0x00080000, 0x00C00000
+WS_EX_CLIENTEDGE = 0x200
+
+
+def pixels(twips, dpi=96):
+    """Twips to pixels at `dpi`, rounding halves away from zero."""
+    return int(math.floor(twips / 15 * dpi / 96 + 0.5))
+
+
+def scaled(pair, dpi=96):
+    return (pixels(pair[0], dpi), pixels(pair[1], dpi))
+
+
+def expected_cells(cards, dpi=96):
+    """Corners of the cards in the picture box's interior, in pixels at `dpi`."""
+    layout = LAYOUTS[cards]
+    (left, top), (step_x, step_y) = layout["origin"], layout["pitch"]
+    return [scaled((left + step_x * column, top + step_y * row), dpi)
+            for row in range(layout["rows"]) for column in range(layout["columns"])]
+
+
+class Window:
+    """One window of a probe snapshot."""
+
+    def __init__(self, data):
+        self.__dict__.update(data)
+        self.left, self.top, self.right, self.bottom = data["rect"]
+        self.inner = data["client"]
+
+    def centre(self):
+        return ((self.left + self.right) // 2, (self.top + self.bottom) // 2)
+
+
+class Snapshot:
+    def __init__(self, data, received):
+        self.time = data["t"]
+        self.received = received
+        self.windows = [Window(w) for w in data["windows"]]
+        self.focus = data.get("focus", "0")
+
+    def main(self):
+        return self.windows[0] if self.windows else None
+
+    def of_class(self, name):
+        return [w for w in self.windows if w.__dict__["class"] == name]
+
+    def child(self, ident, parent_class):
+        parents = {w.hwnd for w in self.of_class(parent_class)}
+        return next((w for w in self.windows if w.id == ident and w.parent in parents), None)
+
+    def picture(self):
+        return next(iter(self.of_class("LumenPictureBox")), None)
+
+    def complete_label(self):
+        return self.child(2, "LumenMemoryGame")
+
+    def seconds_label(self):
+        return self.child(3, "LumenMemoryGame")
+
+    def cards(self):
+        """The cards 1..N by index, template left out."""
+        picture = self.picture()
+        return {w.id - FIRST_CARD_ID: w for w in self.windows
+                if picture and w.parent == picture.hwnd and w.id > FIRST_CARD_ID}
+
+    def shown_cards(self):
+        return {i: c for i, c in self.cards().items() if c.visible}
+
+    def popups(self):
+        return [w for w in self.of_class("#32768") if w.visible]
+
+    def box(self):
+        return next((w for w in self.of_class("#32770") if w.visible), None)
+
+
+class Probe:
+    """The probe program, running beside the game and printing the window tree."""
+
+    def __init__(self, wine_run, exe, log):
+        self.process = subprocess.Popen([wine_run, exe, "watch"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
+        self.history = []
+        self.header = None
+        self.lock = threading.Lock()
+        self.log = log
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.log.write(line)
+            data = json.loads(line)
+            if "work" in data:
+                self.header = data
+            if "windows" in data:
+                with self.lock:
+                    self.history.append(Snapshot(data, time.monotonic()))
+
+    def latest(self):
+        with self.lock:
+            return self.history[-1] if self.history else None
+
+    def since(self, count):
+        with self.lock:
+            return list(self.history[count:])
+
+    def count(self):
+        with self.lock:
+            return len(self.history)
+
+    def wait(self, predicate, timeout, message):
+        """Waits for a snapshot of which `predicate` gives a true value; returns that value."""
+        def check():
+            snapshot = self.latest()
+            return predicate(snapshot) if snapshot and snapshot.windows else None
+        return wait_for(check, timeout, message, interval=0.01)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+
+
+def check(condition, message):
+    if not condition:
+        raise E2EFailure(message)
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        with open(args.display_file) as display_file:
+            display = display_file.read().strip()
+        self.env = dict(os.environ, DISPLAY=display)
+        self.screen = Screen(display, self.env)
+        os.makedirs(args.artifacts, exist_ok=True)
+        self.log = open(os.path.join(args.artifacts, f"{args.scenario}.probe.jsonl"), "w")
+        self.game = subprocess.Popen([args.wine_run, args.game], env=self.env)
+        self.probe = Probe(args.wine_run, args.probe, self.log)
+        self.clicks = 0
+        self.main = self.probe.wait(lambda s: s.main() if s.main().visible else None, 60,
+                                    "the game's window did not show")
+        time.sleep(0.3)
+
+    def close(self):
+        if self.game.poll() is None:
+            self.game.kill()
+        self.probe.stop()
+        self.screen.close()
+        self.log.close()
+
+    # --- input ---------------------------------------------------------------------------
+
+    def menu(self, *rows):
+        """Opens the Game menu by mouse and clicks the given row (0, 1) of each menu."""
+        main = self.probe.latest().main()
+        self.screen.click(main.inner[0] + 18, main.inner[1] - 10)
+        for depth, row in enumerate(rows):
+            popup = self.probe.wait(lambda s: sorted(s.popups(), key=lambda p: p.left)[depth]
+                                    if len(s.popups()) > depth else None, 10,
+                                    f"menu level {depth + 1} did not open")
+            height = popup.bottom - popup.top
+            self.screen.click((popup.left + popup.right) // 2, popup.top + height * (2 * row + 1) // 4)
+        wait_for(lambda: not self.probe.latest().popups(), 10, "the menu did not close")
+
+    def deal(self, cards, keyboard=False, dpi=96):
+        if keyboard:
+            self.screen.key("F10")
+            self.screen.key("Down")
+            self.probe.wait(lambda s: len(s.popups()) == 1, 10, "F10, Down did not open the Game menu")
+            self.screen.key("Right")
+            self.probe.wait(lambda s: len(s.popups()) == 2, 10, "Right did not open New Game")
+            if cards == 36:
+                self.screen.key("Down")
+            self.screen.key("Return")
+        else:
+            self.menu(0, 0 if cards == 20 else 1)
+        def dealt(s):
+            # Every card shown, face down, at its grid place: the deal handler has finished.
+            shown, picture = s.shown_cards(), s.picture()
+            corners = sorted((c.left - picture.inner[0], c.top - picture.inner[1]) for c in shown.values())
+            done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
+                all(not c.text for c in shown.values())
+            return shown if done else None
+        shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid")
+        self.clicks = 0
+        return shown
+
+    def click_card(self, index):
+        card = self.probe.latest().cards()[index]
+        self.screen.click(card.left + 12, card.top + 10)
+        self.clicks += 1
+
+    def card_text(self, index, timeout=5):
+        return self.probe.wait(lambda s: s.cards()[index].text or None, timeout,
+                               f"card {index} showed no number after its click")
+
+    def wait_judged(self, first, second):
+        """Waits until the pair is gone or turned face down again."""
+        def judged(s):
+            cards = s.cards()
+            a, b = cards.get(first), cards.get(second)
+            if a is None and b is None:
+                return True  # the last pair: the board is gone
+            if a is None or b is None:
+                return None
+            return (not a.visible and not b.visible) or (a.visible and b.visible and not a.text and not b.text)
+        self.probe.wait(judged, 10, f"cards {first} and {second} were not judged")
+
+    def play(self, pick):
+        """Plays the dealt board to its end with `pick(index)` as the way to turn a card."""
+        known = {}   # number -> indices seen face up and still on the board
+        seen = {}
+        while True:
+            shown = self.probe.latest().shown_cards()
+            if not shown:
+                return
+            for number in list(known):
+                known[number] = [i for i in known[number] if i in shown]
+            pair = next((ids for ids in known.values() if len(ids) == 2), None)
+            if pair:
+                first, second = pair
+                pick(first)
+                self.card_text(first)
+                pick(second)
+                self.card_text(second)
+            else:
+                unknown = [i for i in sorted(shown) if i not in seen]
+                first = unknown[0]
+                pick(first)
+                number = self.card_text(first)
+                seen[first] = number
+                partner = next((i for i in known.get(number, []) if i != first), None)
+                second = partner if partner is not None else unknown[1]
+                pick(second)
+                seen[second] = self.card_text(second)
+                for index in (first, second):
+                    known.setdefault(seen[index], [])
+                    if index not in known[seen[index]]:
+                        known[seen[index]].append(index)
+            self.wait_judged(first, second)
+
+    def check_completion(self):
+        def completed(s):
+            # The message shows, the board is hidden and its cards are gone: the handler is done.
+            label, picture = s.complete_label(), s.picture()
+            return s if label and label.visible and not picture.visible and not s.cards() else None
+        snapshot = self.probe.wait(completed, 10, "the completion message did not show on a cleared board")
+        text = snapshot.complete_label().text
+        match = COMPLETE_TEXT.match(text)
+        check(match, f"the completion message reads {text!r}")
+        check(int(match.group(2)) == self.clicks,
+              f"the message counts {match.group(2)} attempts; the cards were turned {self.clicks} times")
+        seconds = SECONDS_TEXT.match(snapshot.seconds_label().text)
+        check(seconds and abs(int(seconds.group(1)) - int(match.group(1))) <= 1,
+              f"the message says {match.group(1)} s; the clock shows {snapshot.seconds_label().text!r}")
+        label = snapshot.complete_label()
+        region = (label.left, label.top, label.right - label.left, label.bottom - label.top)
+
+        def painted():
+            colours = self.screen.capture(*region).colours(*region)
+            dark = sum(n for (r, g, b), n in colours.items() if r + g + b < 150)
+            return colours.get(FACE_DOWN, 0) > region[2] * region[3] // 2 and dark > 100
+        wait_for(painted, 5, "the completion message is not dark text on the face-down colour")
+        self.screen.screenshot(os.path.join(self.args.artifacts, f"{self.args.scenario}-complete.png"))
+        main = snapshot.main()
+        check((label.left - main.inner[0], label.top - main.inner[1]) == (8, 133),
+              f"the message stands at {(label.left - main.inner[0], label.top - main.inner[1])}, not (8, 133)")
+
+    def exit_status(self, expected, timeout=20):
+        try:
+            status = self.game.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure(f"the game did not end within {timeout} s")
+        check(status == expected, f"the game ended with status {status}, not {expected}")
+
+    def pixel(self, x, y):
+        return self.screen.capture(x, y, 1, 1).pixel(x, y)
+
+    def x_window(self):
+        def find():
+            for window in self.screen.client_windows():
+                if self.screen.title(window) == TITLE:
+                    return window
+            return None
+        return wait_for(find, 10, "no X window carries the exact title")
+
+    # --- scenarios -----------------------------------------------------------------------
+
+    def scenario_window(self):
+        """Size, title, frame, centring and the empty client area at start; Exit ends with 0."""
+        s = self.probe.latest()
+        main = s.main()
+        check(main.text == TITLE, f"the title is {main.text!r}")
+        width, height = main.inner[2] - main.inner[0], main.inner[3] - main.inner[1]
+        client = scaled(CLIENT_TWIPS)
+        check((width, height) == client, f"the client area is {width}x{height}, not {client}")
+        check(main.style & WS_CAPTION == WS_CAPTION and main.style & WS_SYSMENU,
+              "the window lacks its caption or system menu")
+        check(not main.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+              f"the window can be minimised, maximised or resized (style {main.style:#x})")
+        work = self.probe.header["work"]
+        centre = ((main.left + main.right) / 2, (main.top + main.bottom) / 2)
+        wanted = ((work[0] + work[2]) / 2, (work[1] + work[3]) / 2)
+        check(abs(centre[0] - wanted[0]) <= 1 and abs(centre[1] - wanted[1]) <= 1,
+              f"the window's centre is {centre}, the screen's {wanted}")
+        check(self.screen.title(self.x_window()) == TITLE, "the X window's title differs")
+        check(not s.picture().visible and not s.complete_label().visible,
+              "the board or the message shows at start")
+        check(s.seconds_label().visible and s.seconds_label().text == "", "the seconds label is not empty")
+        check(s.picture().exstyle & WS_EX_CLIENTEDGE, "the picture box has no sunken edge")
+        x, y = main.inner[0], main.inner[1]
+        image = self.screen.capture(x, y, *client)
+        colours = image.colours(x, y, *client)
+        check(colours == {FACE_DOWN: client[0] * client[1]},
+              f"the client area is not all face-down colour at start: {sorted(colours.items())[:4]}")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_deal(self):
+        """A deal of each size: face-down cards at the right pixels; a re-deal of each size."""
+        for cards in (20, 36, 36):
+            shown = self.deal(cards)
+            s = self.probe.latest()
+            picture = s.picture()
+            check(picture.visible, "the picture box is hidden after a deal")
+            main = s.main()
+            check((picture.left - main.inner[0], picture.top - main.inner[1]) == (8, 33),
+                  "the board is not at (8, 33) of the client area")
+            check(all((c.right - c.left, c.bottom - c.top) == scaled(CARD_TWIPS) and c.text == ""
+                      for c in shown.values()), "a card has the wrong size or shows a number")
+            check(sorted(shown) == list(range(1, cards + 1)), f"the cards' indices are {sorted(shown)}")
+            template = s.child(FIRST_CARD_ID, "LumenPictureBox")
+            check(template is not None and not template.visible, "the card template shows")
+            region = (picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top)
+
+            def painted():
+                image = self.screen.capture(*region)
+                return all(image.pixel(c.left + 6, c.top + 6) == FACE_DOWN for c in shown.values()) and \
+                    image.pixel(shown[1].right + 3, shown[1].top + 10) == BOARD
+            wait_for(painted, 5, f"the {cards} cards do not show face-down blue on the board colour")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_mismatch(self):
+        """A reveal and a mismatch on screen: numbers and colours stay through the pause."""
+        self.deal(20)
+        numbers = {}
+        shown = sorted(self.probe.latest().shown_cards())
+        # Turn cards two by two until a mismatch, watching the second pick's pause.
+        for first, second in zip(shown[0::2], shown[1::2]):
+            self.click_card(first)
+            numbers[first] = self.card_text(first)
+            mark = self.probe.count()
+            self.click_card(second)
+            numbers[second] = self.card_text(second)
+            cards = self.probe.latest().cards()
+            colours = [self.pixel(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
+            check(colours == [REVEAL, REVEAL], f"during the pause the cards show {colours}")
+            self.wait_judged(first, second)
+            after = self.probe.since(mark)
+            both_shown = [s for s in after if s.cards()[first].text and s.cards()[second].text]
+            check(both_shown, "the two numbers were never on screen together")
+            if numbers[first] != numbers[second]:
+                turned_down = next(s for s in after if s.time > both_shown[-1].time)
+                span = (turned_down.time - both_shown[0].time) / 1000
+                check(span >= 0.2, f"the numbers showed together for only {span:.3f} s")
+                cards = self.probe.latest().cards()
+                check(cards[first].visible and cards[second].visible, "a mismatched card left the board")
+                colours = [self.pixel(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
+                check(colours == [FACE_DOWN, FACE_DOWN], f"after the mismatch the cards show {colours}")
+                break
+        else:
+            raise E2EFailure("ten pairs in a row matched; no mismatch was seen")
+        self.screen.click(*self.x_close_box())
+        self.exit_status(0)
+
+    def x_close_box(self):
+        left, top, width, _ = self.screen.frame(self.x_window())
+        inside_left, inside_top, _, _ = self.screen.geometry(self.x_window())
+        title_height = inside_top - top
+        return (left + width - title_height // 2 - 1, top + title_height // 2)
+
+    def scenario_mouse20(self):
+        """A whole 20-card game by mouse to the completion message; the close box ends with 0."""
+        self.deal(20)
+        self.play(self.click_card)
+        self.check_completion()
+        self.screen.click(*self.x_close_box())
+        self.exit_status(0)
+
+    def scenario_mouse36(self):
+        """A whole 36-card game by mouse; Exit ends with 0."""
+        self.deal(36)
+        self.play(self.click_card)
+        self.check_completion()
+        self.menu(1)
+        self.exit_status(0)
+
+    def focus_card(self, index):
+        """Moves the focus to card `index` with Tab or Shift+Tab, one card of reading order a press."""
+        for _ in range(80):
+            s = self.probe.latest()
+            shown = s.shown_cards()
+            order = sorted(shown, key=lambda i: (shown[i].top, shown[i].left))
+            focused = next((i for i in order if shown[i].hwnd == s.focus), None)
+            if focused == index:
+                return
+            if focused is None:
+                key, expected = "Tab", order[0]
+            else:
+                at, goal = order.index(focused), order.index(index)
+                forward = (goal - at) % len(order) <= len(order) // 2
+                key = "Tab" if forward else "shift+Tab"
+                expected = order[(at + (1 if forward else -1)) % len(order)]
+            self.screen.key(key)
+            self.probe.wait(lambda s2: s2.focus == shown[expected].hwnd, 5,
+                            f"{key} did not move the focus to card {expected}, the next in reading order")
+        raise E2EFailure(f"the focus never reached card {index}")
+
+    def scenario_keyboard(self):
+        """A keyboard-only game: the menu by F10, Tab between cards, Space and Enter turn them."""
+        self.deal(20, keyboard=True)
+        turn = iter(["space", "Return"] * 100)
+
+        def pick(index):
+            self.focus_card(index)
+            self.screen.key(next(turn))
+            self.clicks += 1
+        self.play(pick)
+        self.check_completion()
+        self.screen.key("F10")
+        self.screen.key("Down")
+        self.probe.wait(lambda s: len(s.popups()) == 1, 10, "F10, Down did not open the Game menu")
+        self.screen.key("Down")
+        self.screen.key("Return")
+        self.exit_status(0)
+
+    def scenario_queued(self):
+        """Clicks made during the pause are handled afterwards, in their order."""
+        self.deal(20)
+        a, b, c, d, e = 1, 2, 3, 4, 5
+        cards = self.probe.latest().cards()
+        self.click_card(a)
+        self.card_text(a)
+        mark = self.probe.count()
+        # The second pick starts the pause; the next three clicks, at a quick player's pace,
+        # fall inside it.
+        self.click_card(b)
+        self.card_text(b)
+        for index in (c, d, e):
+            self.screen.click(cards[index].left + 12, cards[index].top + 10)
+            self.clicks += 1
+            time.sleep(0.04)
+        now = self.probe.latest().cards()
+        check(now[a].text and now[b].text and not now[c].text,
+              "the clicks were not all made during the pause of the first pair")
+
+        def settled(s):
+            now = s.cards()
+            return now[e].visible and now[e].text and all(
+                not card.text for i, card in now.items() if i != e and card.visible)
+        self.probe.wait(settled, 10, "after the queued clicks the last card alone should show its number")
+        history = self.probe.since(mark)
+        pairs = [s for s in history if s.cards()[c].text and s.cards()[d].text]
+        check(pairs, "the third and fourth clicks were never judged as one pair")
+        first_e = next(i for i, s in enumerate(history) if s.cards()[e].text)
+        check(first_e > history.index(pairs[0]), "the fifth click was handled before the third and fourth")
+        time.sleep(0.5)
+        s = self.probe.latest()
+        check([i for i, card in s.cards().items() if card.text] == [e], "more than one card stays turned")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_dpi(self):
+        """At a higher DPI the window, the board and the cards grow by the same factor."""
+        dpi = self.args.dpi
+        check(self.probe.header["dpi"] == dpi, f"the system runs at {self.probe.header['dpi']} DPI, not {dpi}")
+        main = self.probe.latest().main()
+        size = (main.inner[2] - main.inner[0], main.inner[3] - main.inner[1])
+        check(size == scaled(CLIENT_TWIPS, dpi), f"the client area is {size} at {dpi} DPI")
+        for cards in (20, 36):
+            shown = self.deal(cards, dpi=dpi)
+            picture = self.probe.latest().picture()
+            place = (picture.left - main.inner[0], picture.top - main.inner[1])
+            check(place == scaled(BOARD_TWIPS, dpi), f"the board stands at {place} at {dpi} DPI")
+            sizes = {(c.right - c.left, c.bottom - c.top) for c in shown.values()}
+            check(sizes == {scaled(CARD_TWIPS, dpi)}, f"the cards measure {sizes} at {dpi} DPI")
+        self.screen.screenshot(os.path.join(self.args.artifacts, f"dpi{dpi}.png"))
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_fault(self):
+        """A card closed from outside makes the re-deal fault outside any trap: box, then status 1."""
+        shown = self.deal(20)
+        victim = shown[5]
+        subprocess.run([self.args.wine_run, self.args.probe, "close", victim.hwnd], check=True, timeout=60,
+                       env=self.env)
+        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 10,
+                        "the closed card is still there")
+        self.menu(0, 0)  # 20 Twins again: the re-deal
+        box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
+        texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
+        check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
+        check(any(w.__dict__["class"] == "Button" and w.text == "OK" for w in self.probe.latest().windows
+                  if w.parent == box.hwnd), "the box has no OK button")
+        check(self.game.poll() is None, "the game ended before its box was answered")
+        self.screen.key("Return")
+        self.exit_status(1)
+
+
+def set_dpi(args, dpi):
+    """The DPI that Wine gives programs started from now on in the prefix."""
+    subprocess.run([args.wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--display-file", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--dpi", type=int, default=96, help="the screen's DPI for the game's run")
+    args = parser.parse_args()
+    set_dpi(args, args.dpi)
+    try:
+        run = Run(args)
+    except BaseException:
+        set_dpi(args, 96)
+        raise
+    try:
+        getattr(run, f"scenario_{args.scenario}")()
+    except E2EFailure as failure:
+        run.screen.screenshot(os.path.join(args.artifacts, f"{args.scenario}-failure.png"))
+        print(f"FAIL ({args.scenario}): {failure}", file=sys.stderr)
+        return 1
+    finally:
+        run.close()
+        set_dpi(args, 96)
+    print(f"ok ({args.scenario})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

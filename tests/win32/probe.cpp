@@ -1,0 +1,212 @@
+// Reads the window tree of the running game from another process, as UI-automation tools do,
+// and prints it as one JSON line each time it changes.
+//
+//   probe watch         prints the tree of the game's windows while they are there
+//   probe close HWND    asks one window (hexadecimal handle) to close, as a user's tool can
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+const wchar_t kGameClass[] = L"LumenMemoryGame";
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+std::string json(const std::wstring& text) {
+    std::string out = "\"";
+    for (const char c : utf8(text)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string handle(HWND hwnd) {
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%llx\"",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
+    return text;
+}
+
+std::wstring textOf(HWND hwnd) {
+    wchar_t buffer[512] = {};
+    // Reads the text that the window holds without sending it a message, so that a game
+    // that is busy or paused does not hold the probe up.
+    InternalGetWindowText(hwnd, buffer, 512);
+    return buffer;
+}
+
+std::wstring classOf(HWND hwnd) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(hwnd, buffer, 256);
+    return buffer;
+}
+
+std::string describe(HWND hwnd) {
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    std::string line = "{\"hwnd\":" + handle(hwnd) +
+                       ",\"parent\":" + handle(GetAncestor(hwnd, GA_PARENT)) +
+                       ",\"class\":" + json(classOf(hwnd)) + ",\"text\":" + json(textOf(hwnd));
+    char numbers[320];
+    std::snprintf(numbers, sizeof numbers,
+                  ",\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld,%ld,%ld],\"visible\":%s,"
+                  "\"style\":%lu,\"exstyle\":%lu,\"id\":%lld}",
+                  rect.left, rect.top, rect.right, rect.bottom, origin.x, origin.y,
+                  origin.x + client.right, origin.y + client.bottom,
+                  IsWindowVisible(hwnd) != 0 ? "true" : "false",
+                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_EXSTYLE)),
+                  static_cast<long long>(GetWindowLongPtrW(hwnd, GWLP_ID)));
+    return line + numbers;
+}
+
+struct Tree {
+    DWORD process = 0;
+    std::vector<HWND> tops;
+};
+
+BOOL CALLBACK collectTop(HWND hwnd, LPARAM data) {
+    auto* tree = reinterpret_cast<Tree*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process == tree->process) {
+        tree->tops.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK collectChild(HWND hwnd, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+    return TRUE;
+}
+
+// The game's windows: its main window first, then its other windows that show, each followed
+// by all of its descendants. Empty when the game has no window.
+std::string snapshot(DWORD& thread) {
+    HWND main = FindWindowW(kGameClass, nullptr);
+    if (main == nullptr) {
+        return {};
+    }
+    Tree tree;
+    thread = GetWindowThreadProcessId(main, &tree.process);
+    EnumWindows(collectTop, reinterpret_cast<LPARAM>(&tree));
+    std::vector<HWND> windows{main};
+    for (HWND top : tree.tops) {
+        if (top != main && IsWindowVisible(top) != 0) {
+            windows.push_back(top);
+        }
+    }
+    std::string out = "[";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        std::vector<HWND> all{windows[i]};
+        EnumChildWindows(windows[i], collectChild, reinterpret_cast<LPARAM>(&all));
+        for (std::size_t j = 0; j < all.size(); ++j) {
+            if (i != 0 || j != 0) {
+                out += ',';
+            }
+            out += describe(all[j]);
+        }
+    }
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const HWND focus = GetGUIThreadInfo(thread, &gui) != 0 ? gui.hwndFocus : nullptr;
+    return out + "],\"focus\":" + handle(focus);
+}
+
+int watch() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    std::printf("{\"t\":0,\"screen\":[%d,%d],\"work\":[%ld,%ld,%ld,%ld],\"dpi\":%u}\n",
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), work.left, work.top,
+                work.right, work.bottom, GetDpiForSystem());
+    std::fflush(stdout);
+    std::string last = "none";
+    bool seen = false;
+    long long goneSince = 0;
+    for (;;) {
+        DWORD thread = 0;
+        const std::string now = snapshot(thread);
+        if (now != last) {
+            std::printf("{\"t\":%lld,\"windows\":%s}\n", static_cast<long long>(elapsed()),
+                        now.empty() ? "[],\"focus\":\"0\"" : now.c_str());
+            std::fflush(stdout);
+            last = now;
+        }
+        if (!now.empty()) {
+            seen = true;
+            goneSince = 0;
+        } else if (seen && goneSince == 0) {
+            goneSince = elapsed();
+        }
+        // Ends a while after the game has gone, or when it never came.
+        if ((goneSince != 0 && elapsed() - goneSince > 2000) || (!seen && elapsed() > 60000)) {
+            return 0;
+        }
+        Sleep(10);
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"watch") {
+        return watch();
+    }
+    if (argc == 3 && std::wstring(argv[1]) == L"close") {
+        const auto value = static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16));
+        return PostMessageW(reinterpret_cast<HWND>(value), WM_CLOSE, 0, 0) != 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: probe watch | probe close HWND\n");
+    return 64;
+}
