@@ -11,12 +11,12 @@ set(LUMEN_WINE_ENVIRONMENT
     "WINEPREFIX=${LUMEN_WINEPREFIX}"
     "WINEDEBUG=-all"
     "WINEDLLOVERRIDES=mscoree,mshtml=")
-set(LUMEN_WINE_STATE ${PROJECT_BINARY_DIR}/wine-session)
+set(LUMEN_WINE_STATE ${PROJECT_BINARY_DIR}/wine-desktop)
 set(LUMEN_WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
 string(REPLACE ";" "\" \"" lumen_wine_exports "${LUMEN_WINE_ENVIRONMENT}")
 file(CONFIGURE OUTPUT ${LUMEN_WINE_RUN} @ONLY CONTENT [[#!/bin/sh
 # Runs one Windows program of this build under Wine, in the build's own prefix and on the
-# X server of the test session.
+# X server of the test run.
 export "@lumen_wine_exports@"
 if [ -f "@LUMEN_WINE_STATE@/display" ]; then
     DISPLAY="$(cat "@LUMEN_WINE_STATE@/display")"
@@ -28,15 +28,15 @@ file(CHMOD ${LUMEN_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GR
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMEN_WINE_RUN})
 
-# The session of the run: a private X server with a window manager and a fresh prefix, made
+# The desktop of the run: a private X server with a window manager and a fresh prefix, made
 # once before the first Windows test and ended after the last.
-set(lumen_session ${PROJECT_SOURCE_DIR}/tests/win32/session.sh)
-add_test(NAME wine_session_start
-    COMMAND bash ${lumen_session} start ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
-add_test(NAME wine_session_stop
-    COMMAND bash ${lumen_session} stop ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set(lumen_desktop ${PROJECT_SOURCE_DIR}/tests/win32/wine-desktop.sh)
+add_test(NAME wine_desktop_start
+    COMMAND bash ${lumen_desktop} start ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+add_test(NAME wine_desktop_stop
+    COMMAND bash ${lumen_desktop} stop ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+set_tests_properties(wine_desktop_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+set_tests_properties(wine_desktop_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 # A GoogleTest program run whole under Wine: starting Wine once per case would cost seconds.
 function(lumen_wine_gtest target)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Plays the Windows program under Wine on the test session's X server, with real pointer and
+"""Plays the Windows program under Wine on the test run's X server, with real pointer and
 key input only, and reads its windows through the probe program as UI-automation tools do.
 
 Usage: e2e.py --wine-run WRAPPER --game EXE --probe EXE --display-file FILE --scenario NAME

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Starts or ends the session that the Windows tests run in: a private X server with a window
+# Starts or ends the desktop that the Windows tests run in: a private X server with a window
 # manager, and a fresh Wine prefix.
 #
-# Usage: session.sh start|stop <state dir> <wine prefix>
+# Usage: wine-desktop.sh start|stop <state dir> <wine prefix>
 set -euo pipefail
 
 action="$1"
