@@ -28,12 +28,6 @@ need() {
     command -v "$1" >/dev/null 2>&1 || die "$1 not found; install the Debian package $2"
 }
 
-expect_equal() {
-    if [[ "$2" != "$3" ]]; then
-        fail "$1: '$2', expected '$3'"
-    fi
-}
-
 [[ $# -ge 5 ]] || die "usage: check_deb.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE CXX_COMPILER [EXCLUDED_DIR]"
 source_dir="$(cd "$1" && pwd)" || die "no source folder $1"
 work="$2"

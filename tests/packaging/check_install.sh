@@ -32,13 +32,6 @@ need() {
     command -v "$1" >/dev/null 2>&1 || die "$1 not found; install the Debian package $2"
 }
 
-# expect_equal WHAT ACTUAL EXPECTED
-expect_equal() {
-    if [[ "$2" != "$3" ]]; then
-        fail "$1: '$2', expected '$3'"
-    fi
-}
-
 # A string constant of window/design.h, which the installed files must agree with.
 design_value() {
     python3 - "$source_dir/window/design.h" "$1" <<'EOF'
@@ -255,21 +248,6 @@ check_icons() {
             "$source_dir/window/icons/hicolor/${size}x${size}/lumen-memory-game.png" ||
             fail "the ${size}x${size} icon is not window/icons/hicolor/${size}x${size}/lumen-memory-game.png"
     done
-}
-
-# Waits until process $1 has ended, for at most $2 seconds, and sets end_status to its
-# exit status, or to "running" when it has not ended.
-wait_for_end() {
-    local pid="$1" seconds="$2" tick
-    for ((tick = 0; tick < seconds * 10; tick++)); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            end_status=$?
-            return
-        fi
-        sleep 0.1
-    done
-    end_status=running
 }
 
 check_start() {

@@ -34,12 +34,6 @@ if [[ -z "${LUMEN_INSTALLER_DISPLAY:-}" ]]; then
         "$0" "$@"
 fi
 
-expect_equal() {
-    if [[ "$2" != "$3" ]]; then
-        fail "$1: '$2', expected '$3'"
-    fi
-}
-
 # --- the portable zip ------------------------------------------------------------------------
 listing="$(unzip -Z1 "$zip" | sort)"
 expect_equal "files in the zip" "$(tr '\n' ' ' <<<"$listing")" \
@@ -124,16 +118,9 @@ else
     # taskkill without /f asks the window to close, as the close box does.
     timeout 30 wine taskkill /im lumen-memory-game.exe >/dev/null 2>&1
 fi
-status=124
-for _ in $(seq 1 150); do
-    if ! kill -0 "$game" 2>/dev/null; then
-        wait "$game"
-        status=$?
-        break
-    fi
-    sleep 0.2
-done
-if ((status == 124)); then
+wait_for_end "$game" 30
+status="$end_status"
+if [[ $status == running ]]; then
     kill "$game" 2>/dev/null
 fi
 expect_equal "exit status of the installed program" "$status" 0
