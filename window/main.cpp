@@ -6,8 +6,36 @@
 #include <QDirIterator>
 #include <QIcon>
 
+#include <string_view>
+
+namespace {
+
+// On a Wayland desktop that also runs XWayland, the window goes to the desktop's X window
+// manager, which frames it from its hints as on an X desktop: the close box only and a fixed
+// size. Qt's own frame on Wayland offers minimise and maximise and cuts a title as long as this
+// window's at both ends. Without an X server Qt falls back to Wayland; a platform that the user
+// names (QT_QPA_PLATFORM, -platform) is left alone. True when the choice was made here.
+bool preferXWayland(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform") {
+            return false;
+        }
+    }
+    return qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    const bool chosen = preferXWayland(argc, argv);
     QApplication application(argc, argv);
+    if (chosen) {
+        qunsetenv("QT_QPA_PLATFORM");
+    }
     QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
