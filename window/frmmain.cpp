@@ -150,6 +150,7 @@ void frmmain::showEvent(QShowEvent* event) {
     // The window manager's frame is known only once the window is on the screen: centre the
     // window alone now, and again, frame and all, when it is first exposed.
     centre();
+    firstPlace_ = geometry().topLeft();
     if (QWindow* handle = windowHandle()) {
         handle->installEventFilter(this);
     } else {
@@ -162,7 +163,12 @@ bool frmmain::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         centred_ = true;
         watched->removeEventFilter(this);
-        centre();
+        // Ask again only a window manager that granted the first place. One that placed the
+        // window elsewhere (Weston's, for XWayland) would again keep it where it is but report
+        // the asked place back, and the window would open its menus where it is not.
+        if (geometry().topLeft() == firstPlace_ || pos() == firstPlace_) {
+            centre();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

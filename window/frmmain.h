@@ -6,6 +6,7 @@
 #include "window/events.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <memory>
 
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;
     bool centred_ = false;
+    // Where the first centring put the window, before the window manager framed it.
+    QPoint firstPlace_;
 };
 
 } // namespace window
