@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
 
 namespace platform::qt {
 class CardButton;
@@ -42,7 +43,7 @@ protected:
 
 private:
     void buildControls();
-    void buildMenu();
+    void buildMenu(QMenuBar* bar);
     void wireEvents();
     // Runs the handler of an event; a fault outside its traps ends the event loop.
     void dispatch(Event event, std::int16_t index = 0);

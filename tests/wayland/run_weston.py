@@ -98,12 +98,44 @@ class WaylandRun(run_e2e.Run):
         expect(ids == [app_id], f"the game set the application ids {ids}; the desktop entry is {app_id!r}")
         expect(minimum and maximum, f"the game set no minimum and maximum size ({minimum}, {maximum})")
         sizes = [tuple(int(n) for n in value.split(",")) for value in (minimum[-1], maximum[-1])]
-        menu_height = self.tree.menu_bar.extents()[3]
         expect(sizes[0] == sizes[1], f"the minimum size {sizes[0]} and the maximum size {sizes[1]} differ: "
                                      "the compositor may resize the window")
-        expect(sizes[0] == (CLIENT_SIZE[0], CLIENT_SIZE[1] + menu_height),
-               f"the fixed size {sizes[0]} is not the client area and menu bar, "
-               f"{(CLIENT_SIZE[0], CLIENT_SIZE[1] + menu_height)}")
+        frame_left, frame_top, frame_width, frame_height = self.tree.frame.extents()
+        client_left, client_top, client_width, client_height = self.tree.client.extents()
+        menu_left, menu_top, menu_width, menu_height = self.tree.menu_bar.extents()
+        expect(sizes[0] == (frame_width, frame_height),
+               f"the fixed size {sizes[0]} is not the window's size {(frame_width, frame_height)}")
+        expect((menu_left, menu_width) == (frame_left, frame_width) and menu_top > frame_top,
+               f"the menu bar {self.tree.menu_bar.extents()} does not span the window "
+               f"{self.tree.frame.extents()} below its title bar")
+        expect((client_left, client_top, client_width) == (frame_left, menu_top + menu_height, frame_width) and
+               client_top + client_height == frame_top + frame_height,
+               f"the client area {self.tree.client.extents()} does not fill the window {self.tree.frame.extents()} "
+               f"below the menu bar")
+
+    def check_own_frame(self, image):
+        """The title bar that the window draws: the whole title, and the close box its only button."""
+        client = self.tree.client
+        outside = [node for node in self.tree.frame.descendants()
+                   if node.role in ("push button", "toggle button", "label") and node not in client.descendants()]
+        buttons = [node for node in outside if node.role != "label"]
+        expect([node.name for node in buttons] == ["Close"],
+               f"the title bar offers the buttons {[node.name for node in buttons]}, expected the close box alone")
+        titles = [node for node in outside if node.role == "label"]
+        expect([node.name for node in titles] == [TITLE], f"the title bar reads {[node.name for node in titles]}")
+        # A label cuts left-aligned text that does not fit at its right edge: the ink must end before it.
+        left, top, width, height = titles[0].extents()
+        dx, dy = self.screen.offset
+        counts = image.colours(left + dx, top + dy, width, height)
+        background = max(counts, key=counts.get)
+        for column in (width - 2, width - 1):
+            ink = [y for y in range(height) if image.pixel(left + dx + column, top + dy + y) != background]
+            expect(not ink, f"the title's text reaches column {column} of its {width} px label: it is cut")
+        ink_columns = [x for x in range(width)
+                       if any(image.pixel(left + dx + x, top + dy + y) != background for y in range(height))]
+        expect(ink_columns and ink_columns[-1] - ink_columns[0] > width // 2,
+               f"the title bar shows no title text across its label (ink in columns {ink_columns[:3]}...)")
+        return buttons[0]
 
     def check_client_size(self):
         _, _, width, height = self.tree.client.extents()
@@ -175,15 +207,16 @@ def native_run(desktop, arguments):
     run = WaylandRun(desktop, arguments, weston.NativeScreen(desktop))
     (left, top, width, height), image = run.locate_window()
     print(f"the client area shows at ({left}, {top}), {width}x{height}, on the {image.width}x{image.height} screen")
-    return run
+    return run, image
 
 
 def scenario_native_window(desktop, arguments):
     """Without XWayland the game is a native Wayland client, sized and named as designed, and
     plays a deal."""
-    run = native_run(desktop, arguments)
+    run, image = native_run(desktop, arguments)
     run.check_client_size()
     run.check_native_requests()
+    close_box = run.check_own_frame(image)
     board, _, _ = run.press_deal(DEAL_20, 20)
     board.check_layout()
     board.check_face_down(board.cards)
@@ -193,11 +226,15 @@ def scenario_native_window(desktop, arguments):
     player.first_pick(first)
     run.shot("revealed")
     player.second_pick(first, board.cards[1])
+    # The close box ends the game as the frame's close box does elsewhere.
+    run.press(close_box, "the close box")
+    status = desktop.wait_game_exit(15)
+    expect(status == 0, f"the close box ended the game with status {status}, expected 0")
 
 
 def scenario_native_game20(desktop, arguments):
     """A whole 20-card game through the accessibility actions alone; the exact message."""
-    run = native_run(desktop, arguments)
+    run, _ = native_run(desktop, arguments)
     board, dealt_before, dealt_at = run.press_deal(DEAL_20, 20)
     player = run.play.Player(board, run.press_card)
     player.play()
