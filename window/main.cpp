@@ -10,11 +10,13 @@
 
 namespace {
 
-// On a Wayland desktop that also runs XWayland, the window goes to the desktop's X window
-// manager, which frames it from its hints as on an X desktop: the close box only and a fixed
-// size. Qt's own frame on Wayland offers minimise and maximise and cuts a title as long as this
-// window's at both ends. Without an X server Qt falls back to Wayland; a platform that the user
-// names (QT_QPA_PLATFORM, -platform) is left alone. True when the choice was made here.
+// On a Wayland desktop that also runs XWayland, the window goes to X. Qt's Wayland platform
+// sends what the window paints only when the event loop runs again, so the second card of a
+// pick would not show during the judgement pause; the X server shows each paint at once, and
+// the desktop's X window manager frames the window from its hints (close box only, fixed size).
+// Without an X server Qt falls back to Wayland, where frmmain draws its own title bar. A platform
+// that the user names (QT_QPA_PLATFORM, -platform) is left alone. True when the choice was made
+// here.
 bool preferXWayland(int argc, char* argv[]) {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
         return false;

@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 
 from desktop import MARKER_VARIABLE, Desktop, E2EFailure, wait_for
 import screen as xscreen
@@ -180,15 +181,42 @@ class WestonDesktop(Desktop):
                 raise E2EFailure(f"weston-screenshooter took no screenshot (status {taken.returncode}): "
                                  f"{taken.stderr.decode(errors='replace').strip()}")
             source = os.path.join(folder, files[0])
-            raw = subprocess.run(["convert", source, "-depth", "8", "-format", "%w %h\n", "-write", "info:-",
-                                  "rgb:-"], capture_output=True, timeout=30, check=True).stdout
-            header, rgb = raw.split(b"\n", 1)
-            width, height = (int(value) for value in header.split())
+            image = decode_png(source)
             if path:
                 shutil.move(source, path)
-            return xscreen.Image(0, 0, width, height, bytearray(rgb))
+            return image
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def screenshots_during(self, action):
+        """The screenshots taken one after another while `action` runs."""
+        folder = tempfile.mkdtemp(prefix="shots-", dir=self.home)
+        done = threading.Event()
+
+        def shoot():
+            while not done.is_set():
+                subprocess.run(["weston-screenshooter"], cwd=folder, env=self.env, capture_output=True, timeout=30)
+
+        shooter = threading.Thread(target=shoot, daemon=True)
+        shooter.start()
+        try:
+            action()
+        finally:
+            done.set()
+            shooter.join(60)
+        try:
+            return [decode_png(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+                    if name.endswith(".png")]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def decode_png(path):
+    raw = subprocess.run(["convert", path, "-depth", "8", "-format", "%w %h\n", "-write", "info:-", "rgb:-"],
+                         capture_output=True, timeout=30, check=True).stdout
+    header, rgb = raw.split(b"\n", 1)
+    width, height = (int(value) for value in header.split())
+    return xscreen.Image(0, 0, width, height, bytearray(rgb))
 
 
 class XWaylandScreen(xscreen.Screen):
@@ -309,7 +337,13 @@ class NativeScreen:
         return (x, y, width, height), image
 
     def capture(self, left=0, top=0, width=None, height=None):
-        image = self.desktop.screenshot()
+        return self.mapped(self.desktop.screenshot(), left, top, width, height)
+
+    def captures_during(self, action):
+        """The whole screen, again and again until `action` returns, in the window's coordinates."""
+        return [self.mapped(image) for image in self.desktop.screenshots_during(action)]
+
+    def mapped(self, image, left=0, top=0, width=None, height=None):
         if self.offset is None:
             raise E2EFailure("the game's window was not found on the screen")
         dx, dy = self.offset
