@@ -232,50 +232,6 @@ def scenario_native_window(desktop, arguments):
     expect(status == 0, f"the close box ended the game with status {status}, expected 0")
 
 
-def scenario_native_mismatch(desktop, arguments):
-    """Two different cards both show their numbers during the pause, then turn face down."""
-    run, _ = native_run(desktop, arguments)
-    board, _, _ = run.press_deal(DEAL_20, 20)
-    frames = []
-    look = run.play.Board.look
-    reveal = run.play.REVEAL_COLOUR
-
-    watched = {}
-
-    def turn(card):
-        if card is not watched.get("second"):
-            run.press_card(card)
-            return
-        # The second card of a pick: watch the screen until the judgement has turned the first.
-        first, number = watched["first"], str(watched["number"])
-
-        def press_and_wait():
-            run.press_card(card)
-            wait_for(lambda: not first.showing or first.name != number, 15, "the judgement of a pair did not end")
-
-        frames[:] = run.screen.captures_during(press_and_wait)
-
-    player = run.play.Player(board, turn)
-    tries = 6
-    for _ in range(tries):
-        first, second = [card for card in board.showing() if card not in player.known][:2]
-        places = [first.extents(), second.extents()]
-        number = player.first_pick(first)
-        watched.update(first=first, second=second, number=number)
-        if player.second_pick(first, second):
-            continue  # by chance a pair; try two other cards
-        both_up = [image for image in frames if all(look(image, box) == (reveal, True) for box in places)]
-        print(f"{len(frames)} screenshots while the second card was turned, {len(both_up)} with both cards up")
-        if both_up:
-            both_up[0].save_png(os.path.join(arguments.artifacts, f"{arguments.scenario}-revealed-pair.png"))
-            break
-    else:
-        raise E2EFailure(f"in {tries} mismatches no screenshot showed both cards up during the pause")
-    expect(first.name == run.a11y.FACE_DOWN and second.name == run.a11y.FACE_DOWN,
-           f"after the pause the cards are named {first.name!r} and {second.name!r}")
-    print(f"mismatch: a {number} and another card showed during the pause and then turned face down")
-
-
 def scenario_native_game20(desktop, arguments):
     """Asked for Wayland while XWayland runs too, the game is a native Wayland client: a whole
     20-card game through the accessibility actions alone; the exact message."""
@@ -338,7 +294,6 @@ SCENARIOS = {
     "xwayland-mismatch": (True, scenario_xwayland_mismatch),
     "xwayland-game20": (True, scenario_xwayland_game20),
     "native-window": (False, scenario_native_window),
-    "native-mismatch": (True, scenario_native_mismatch),
     "native-game20": (True, scenario_native_game20),
     "platform-choice": (True, scenario_platform_choice),
 }

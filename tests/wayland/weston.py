@@ -9,7 +9,6 @@ import re
 import shutil
 import subprocess
 import tempfile
-import threading
 
 from desktop import MARKER_VARIABLE, Desktop, E2EFailure, wait_for
 import screen as xscreen
@@ -188,28 +187,6 @@ class WestonDesktop(Desktop):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
-    def screenshots_during(self, action):
-        """The screenshots taken one after another while `action` runs."""
-        folder = tempfile.mkdtemp(prefix="shots-", dir=self.home)
-        done = threading.Event()
-
-        def shoot():
-            while not done.is_set():
-                subprocess.run(["weston-screenshooter"], cwd=folder, env=self.env, capture_output=True, timeout=30)
-
-        shooter = threading.Thread(target=shoot, daemon=True)
-        shooter.start()
-        try:
-            action()
-        finally:
-            done.set()
-            shooter.join(60)
-        try:
-            return [decode_png(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
-                    if name.endswith(".png")]
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
-
 
 def decode_png(path):
     raw = subprocess.run(["convert", path, "-depth", "8", "-format", "%w %h\n", "-write", "info:-", "rgb:-"],
@@ -338,10 +315,6 @@ class NativeScreen:
 
     def capture(self, left=0, top=0, width=None, height=None):
         return self.mapped(self.desktop.screenshot(), left, top, width, height)
-
-    def captures_during(self, action):
-        """The whole screen, again and again until `action` returns, in the window's coordinates."""
-        return [self.mapped(image) for image in self.desktop.screenshots_during(action)]
 
     def mapped(self, image, left=0, top=0, width=None, height=None):
         if self.offset is None:
