@@ -83,7 +83,7 @@ public:
         colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
         close->setPalette(colours);
 
-        // The largest bold font up to the menu's size in which the whole title fits its room.
+        // The largest bold font, up to the default font's height, in which the whole title fits.
         const int room = twipsToPixels(design::kClientWidth) - 3 * kMargin - kCloseBox;
         QFont font = title->font();
         font.setBold(true);
@@ -124,12 +124,14 @@ bool drawsOwnFrame() {
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(text(design::kTitle));
-    // A fixed frame with a close box and the system menu, no minimise or maximise button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const bool ownFrame = drawsOwnFrame();
+    // A fixed frame with a close box and the system menu, no minimise or maximise button; or
+    // none, and the window's own title bar.
+    setWindowFlags(ownFrame ? Qt::Window | Qt::FramelessWindowHint
+                            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildControls();
-    if (drawsOwnFrame()) {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    if (ownFrame) {
         auto* top = new QWidget(this);
         auto* column = new QVBoxLayout(top);
         column->setContentsMargins(0, 0, 0, 0);

@@ -151,6 +151,15 @@ class WestonDesktop(Desktop):
         env = dict(self.env)
         env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1", "WAYLAND_DEBUG": "client"})
         env.update(extra_env or {})
+        # A sanitizer build's checks apply to the game too. Qt's Wayland platform leaves memory
+        # of libwayland-client and of a plugin that it unloads to the end of the process, which
+        # no suppression can name; a native game is not checked for leaks (the X11 runs and the
+        # leak tests are), only for the sanitizers' other faults.
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        if "ASAN_OPTIONS" in env and (not self.xwayland or env.get("QT_QPA_PLATFORM", "").startswith("wayland")):
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
         self.game = self._spawn("game", [binary, *arguments], env=env)
         self.game_log = os.path.join(self.artifacts, f"{self.name}-game.log")
         return self.game
