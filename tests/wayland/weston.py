@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 from desktop import MARKER_VARIABLE, Desktop, E2EFailure, wait_for
 import screen as xscreen
@@ -244,7 +245,14 @@ class XWaylandScreen(xscreen.Screen):
         if not self._in_popup(x, y):
             dx, dy = self._offset()
             x, y = x + dx, y + dy
-        super().click(x, y, button)
+        # As a hand does: the pointer arrives with a motion, and the button is held a moment.
+        self.move(x - 2, y - 2)
+        self.move(x, y)
+        xscreen.xtest.fake_input(self.connection, xscreen.X.ButtonPress, button)
+        self.connection.sync()
+        time.sleep(0.03)
+        xscreen.xtest.fake_input(self.connection, xscreen.X.ButtonRelease, button)
+        self.connection.sync()
 
     def window_of_process(self, pid, timeout=30):
         pid_atom, state_atom = self.atom("_NET_WM_PID"), self.atom("WM_STATE")
