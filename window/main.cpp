@@ -10,15 +10,15 @@
 
 namespace {
 
-// On a Wayland desktop that also runs XWayland, the window goes to X. Qt's Wayland platform
-// sends what the window paints only when the event loop runs again, so the second card of a
-// pick would not show during the judgement pause; the X server shows each paint at once, and
-// the desktop's X window manager frames the window from its hints (close box only, fixed size).
-// Without an X server Qt falls back to Wayland, where frmmain draws its own title bar. A platform
+// On a Wayland desktop the window is a native Wayland client: it draws its own title bar (the
+// whole title, the close box only), has the fixed size and the application id, and is crisp at
+// any scale, where an X window through XWayland gets the compositor's frame and is scaled up.
+// When the Wayland platform is missing or no compositor answers, Qt falls back to X. A platform
 // that the user names (QT_QPA_PLATFORM, -platform) is left alone. True when the choice was made
 // here.
-bool preferXWayland(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+bool preferWayland(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         return false;
     }
     for (int i = 1; i < argc; ++i) {
@@ -27,13 +27,13 @@ bool preferXWayland(int argc, char* argv[]) {
             return false;
         }
     }
-    return qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    return qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const bool chosen = preferXWayland(argc, argv);
+    const bool chosen = preferWayland(argc, argv);
     QApplication application(argc, argv);
     if (chosen) {
         qunsetenv("QT_QPA_PLATFORM");

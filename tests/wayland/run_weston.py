@@ -145,7 +145,8 @@ class WaylandRun(run_e2e.Run):
 # --- scenarios: the chosen mode, XWayland ------------------------------------------------------
 
 def xwayland_run(desktop, arguments):
-    run = WaylandRun(desktop, arguments, weston.XWaylandScreen(desktop))
+    """The game asked for X (QT_QPA_PLATFORM=xcb), as a user who prefers XWayland asks."""
+    run = WaylandRun(desktop, arguments, weston.XWaylandScreen(desktop), {"QT_QPA_PLATFORM": "xcb"})
     run.screen.believed = lambda: run.tree.frame.extents()[:2]
     run.screen.believed_origin = run.screen.believed()
     believed, real = run.screen.believed_origin, run.screen.geometry(run.window)[:2]
@@ -154,11 +155,11 @@ def xwayland_run(desktop, arguments):
 
 
 def scenario_xwayland_window(desktop, arguments):
-    """Unasked, the game goes to XWayland; its window and hints are those of the design."""
+    """Asked for X, the game goes to XWayland; its window and hints are those of the design."""
     run = xwayland_run(desktop, arguments)
     screen, window = run.screen, run.window
     expect(not desktop.requests("xdg_toplevel.set_app_id"),
-           "the game opened a native Wayland window although XWayland runs")
+           "asked for X, the game opened a native Wayland window")
     title = screen.title(window)
     expect(title == TITLE, f"the window title is {title!r}, expected {TITLE!r}")
     run.check_client_size()
@@ -232,11 +233,61 @@ def scenario_native_window(desktop, arguments):
     expect(status == 0, f"the close box ended the game with status {status}, expected 0")
 
 
+def scenario_native_mismatch(desktop, arguments):
+    """Unasked, natively: two different cards both show their numbers during the pause, then
+    turn face down."""
+    run, _ = native_run(desktop, arguments)
+    board, _, _ = run.press_deal(DEAL_20, 20)
+    frames = []
+    look = run.play.Board.look
+    reveal = run.play.REVEAL_COLOUR
+
+    watched = {}
+
+    def turn(card):
+        if card is not watched.get("second"):
+            run.press_card(card)
+            return
+        # The second card of a pick: watch the screen until the judgement has turned the first.
+        first, number = watched["first"], str(watched["number"])
+
+        def press_and_wait():
+            run.press_card(card)
+            wait_for(lambda: not first.showing or first.name != number, 15, "the judgement of a pair did not end")
+
+        frames[:] = run.screen.captures_during(press_and_wait)
+
+    player = run.play.Player(board, turn)
+    # A paint that reaches the compositor only after the pause may still be caught by chance
+    # now and then, as the window turns the cards back: every mismatch must show both cards.
+    wanted, mismatches, tries = 3, 0, 10
+    for _ in range(tries):
+        first, second = [card for card in board.showing() if card not in player.known][:2]
+        places = [first.extents(), second.extents()]
+        number = player.first_pick(first)
+        watched.update(first=first, second=second, number=number)
+        if player.second_pick(first, second):
+            continue  # by chance a pair; try two other cards
+        mismatches += 1
+        both_up = [image for image in frames if all(look(image, box) == (reveal, True) for box in places)]
+        print(f"{len(frames)} screenshots while the second card was turned, {len(both_up)} with both cards up")
+        expect(both_up, f"in mismatch {mismatches} no screenshot of {len(frames)} showed both cards up "
+                        "during the pause")
+        expect(first.name == run.a11y.FACE_DOWN and second.name == run.a11y.FACE_DOWN,
+               f"after the pause the cards are named {first.name!r} and {second.name!r}")
+        if mismatches == 1:
+            both_up[0].save_png(os.path.join(arguments.artifacts, f"{arguments.scenario}-revealed-pair.png"))
+        if mismatches == wanted:
+            break
+    expect(mismatches == wanted, f"{tries} picks gave {mismatches} mismatches, expected {wanted}")
+    print(f"{wanted} mismatches: both cards showed during each pause and then turned face down")
+
+
 def scenario_native_game20(desktop, arguments):
-    """Asked for Wayland while XWayland runs too, the game is a native Wayland client: a whole
-    20-card game through the accessibility actions alone; the exact message."""
-    run, _ = native_run(desktop, arguments, {"QT_QPA_PLATFORM": "wayland"})
-    expect(desktop.requests("xdg_toplevel.set_app_id"), "asked for Wayland, the game opened no Wayland window")
+    """Unasked while XWayland runs too, the game is a native Wayland client: a whole 20-card
+    game through the accessibility actions alone; the exact message."""
+    run, _ = native_run(desktop, arguments)
+    expect(desktop.requests("xdg_toplevel.set_app_id"), "unasked, the game opened no Wayland window")
     board, dealt_before, dealt_at = run.press_deal(DEAL_20, 20)
     player = run.play.Player(board, run.press_card)
     player.play()
@@ -248,17 +299,19 @@ def scenario_native_game20(desktop, arguments):
 
 # (what the user did, environment, arguments, the platform the window must end up on)
 PLATFORM_CASES = [
-    ("nothing", {}, (), "x11"),
+    ("nothing", {}, (), "wayland"),
     ("QT_QPA_PLATFORM=wayland", {"QT_QPA_PLATFORM": "wayland"}, (), "wayland"),
-    ("-platform wayland", {}, ("-platform", "wayland"), "wayland"),
-    ("--platform wayland", {}, ("--platform", "wayland"), "wayland"),
     ("QT_QPA_PLATFORM=xcb", {"QT_QPA_PLATFORM": "xcb"}, (), "x11"),
-    ("DISPLAY naming no X server", {"DISPLAY": ":4095"}, (), "wayland"),
+    ("-platform xcb", {}, ("-platform", "xcb"), "x11"),
+    ("--platform xcb", {}, ("--platform", "xcb"), "x11"),
+    ("-platform wayland", {}, ("-platform", "wayland"), "wayland"),
+    ("WAYLAND_DISPLAY naming no compositor", {"WAYLAND_DISPLAY": "no-such-compositor"}, (), "x11"),
+    ("no WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": None}, (), "x11"),
 ]
 
 
 def scenario_platform_choice(desktop, arguments):
-    """XWayland unless the user names a platform; Wayland when no X server answers."""
+    """Native Wayland unless the user names a platform; X when no compositor answers."""
     failures = []
     for what, env, game_arguments, expected in PLATFORM_CASES:
         game = desktop.start_game(arguments.binary, env, game_arguments)
@@ -294,6 +347,7 @@ SCENARIOS = {
     "xwayland-mismatch": (True, scenario_xwayland_mismatch),
     "xwayland-game20": (True, scenario_xwayland_game20),
     "native-window": (False, scenario_native_window),
+    "native-mismatch": (True, scenario_native_mismatch),
     "native-game20": (True, scenario_native_game20),
     "platform-choice": (True, scenario_platform_choice),
 }

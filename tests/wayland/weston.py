@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 from desktop import MARKER_VARIABLE, Desktop, E2EFailure, wait_for
@@ -151,7 +152,11 @@ class WestonDesktop(Desktop):
         The protocol log on standard error tells what the game asked of the compositor."""
         env = dict(self.env)
         env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1", "WAYLAND_DEBUG": "client"})
-        env.update(extra_env or {})
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         # A sanitizer build's checks apply to the game too. Qt's Wayland platform leaves memory
         # of libwayland-client and of a plugin that it unloads to the end of the process, which
         # no suppression can name; a native game is not checked for leaks (the X11 runs and the
@@ -159,7 +164,8 @@ class WestonDesktop(Desktop):
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        if "ASAN_OPTIONS" in env and (not self.xwayland or env.get("QT_QPA_PLATFORM", "").startswith("wayland")):
+        x_client = self.xwayland and "xcb" in (env.get("QT_QPA_PLATFORM"), *arguments)
+        if "ASAN_OPTIONS" in env and not x_client:
             env["ASAN_OPTIONS"] += ":detect_leaks=0"
         self.game = self._spawn("game", [binary, *arguments], env=env)
         self.game_log = os.path.join(self.artifacts, f"{self.name}-game.log")
@@ -194,6 +200,28 @@ class WestonDesktop(Desktop):
             if path:
                 shutil.move(source, path)
             return image
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def screenshots_during(self, action):
+        """The screenshots taken one after another while `action` runs."""
+        folder = tempfile.mkdtemp(prefix="shots-", dir=self.home)
+        done = threading.Event()
+
+        def shoot():
+            while not done.is_set():
+                subprocess.run(["weston-screenshooter"], cwd=folder, env=self.env, capture_output=True, timeout=30)
+
+        shooter = threading.Thread(target=shoot, daemon=True)
+        shooter.start()
+        try:
+            action()
+        finally:
+            done.set()
+            shooter.join(60)
+        try:
+            return [decode_png(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+                    if name.endswith(".png")]
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -332,6 +360,10 @@ class NativeScreen:
 
     def capture(self, left=0, top=0, width=None, height=None):
         return self.mapped(self.desktop.screenshot(), left, top, width, height)
+
+    def captures_during(self, action):
+        """The whole screen, again and again until `action` returns, in the window's coordinates."""
+        return [self.mapped(image) for image in self.desktop.screenshots_during(action)]
 
     def mapped(self, image, left=0, top=0, width=None, height=None):
         if self.offset is None:
