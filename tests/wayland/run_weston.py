@@ -4,10 +4,10 @@
     run_weston.py GAME_BINARY ARTIFACT_DIR SCENARIO [--a11y-dump TOOL] [--desktop-entry FILE]
 
 The game is started as a Wayland desktop starts it: WAYLAND_DISPLAY and, where XWayland runs,
-DISPLAY set. Through XWayland it takes real X input. As a native Wayland client (without
-XWayland, or asked with QT_QPA_PLATFORM=wayland) it is driven through its accessibility
-actions, as assistive technology does, and read from the compositor's screenshots and from
-the requests it sent to the compositor. Screenshots and logs go to ARTIFACT_DIR.
+DISPLAY set. Asked for X (QT_QPA_PLATFORM=xcb) it runs through XWayland and takes real X
+input. As a native Wayland client (unasked) it is driven through its accessibility actions,
+as assistive technology does, and read from the compositor's screenshots and from the
+requests it sent to the compositor. Screenshots and logs go to ARTIFACT_DIR.
 """
 
 import argparse
