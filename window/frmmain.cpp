@@ -7,10 +7,15 @@
 #include "window/design.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace window {
@@ -49,16 +54,96 @@ QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box, con
     return label;
 }
 
+// The frame that the window draws itself where nothing else would draw the designed one: the
+// whole title in one line, the close box only, and a drag on the bar moves the window.
+class TitleBar : public QWidget {
+public:
+    explicit TitleBar(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("titleBar"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Highlight);
+        setForegroundRole(QPalette::HighlightedText);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+        row->setSpacing(kMargin);
+        auto* title = new QLabel(text(design::kTitle), this);
+        title->setObjectName(QStringLiteral("title"));
+        title->setForegroundRole(QPalette::HighlightedText);
+        auto* close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("closeBox"));
+        close->setAccessibleName(QStringLiteral("Close"));
+        close->setText(QStringLiteral("\u2715"));
+        close->setFixedSize(kCloseBox, kCloseBox);
+        close->setAutoRaise(true);
+        close->setFocusPolicy(Qt::NoFocus);
+        connect(close, &QToolButton::clicked, window, &QWidget::close);
+        row->addWidget(title, 1);
+        row->addWidget(close);
+        QPalette colours = close->palette();
+        colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+        close->setPalette(colours);
+
+        // The largest bold font, up to the default font's height, in which the whole title fits.
+        const int room = twipsToPixels(design::kClientWidth) - 3 * kMargin - kCloseBox;
+        QFont font = title->font();
+        font.setBold(true);
+        int pixels = QFontMetrics(font).height();
+        for (; pixels > kSmallestPixels; --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetrics(font).horizontalAdvance(title->text()) <= room) {
+                break;
+            }
+        }
+        font.setPixelSize(pixels);
+        title->setFont(font);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QWindow* handle = window()->windowHandle();
+        if (event->button() == Qt::LeftButton && handle != nullptr) {
+            handle->startSystemMove();
+        }
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    static constexpr int kCloseBox = 20;
+    static constexpr int kSmallestPixels = 8;
+};
+
+// A Wayland compositor draws no frame for the window, or one that the window cannot ask for
+// the close box alone; Qt's stand-in offers minimise and maximise and cuts a long title at both
+// ends. There the window draws its own.
+bool drawsOwnFrame() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(text(design::kTitle));
-    // A fixed frame with a close box and the system menu, no minimise or maximise button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const bool ownFrame = drawsOwnFrame();
+    // A fixed frame with a close box and the system menu, no minimise or maximise button; or
+    // none, and the window's own title bar.
+    setWindowFlags(ownFrame ? Qt::Window | Qt::FramelessWindowHint
+                            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildControls();
-    buildMenu();
+    if (ownFrame) {
+        auto* top = new QWidget(this);
+        auto* column = new QVBoxLayout(top);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new TitleBar(this));
+        auto* bar = new QMenuBar(top);
+        column->addWidget(bar);
+        setMenuWidget(top);
+        buildMenu(bar);
+    } else {
+        buildMenu(menuBar());
+    }
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     runtime_ = std::make_unique<platform::qt::QtRuntime>(platform::qt::Controls{
@@ -105,8 +190,8 @@ void frmmain::buildControls() {
     lblcompletemsg_->lower();
 }
 
-void frmmain::buildMenu() {
-    game1_ = menuBar()->addMenu(text(design::kGameMenu));
+void frmmain::buildMenu(QMenuBar* bar) {
+    game1_ = bar->addMenu(text(design::kGameMenu));
     game1_->setObjectName(QStringLiteral("game1"));
     newgame1_ = game1_->addMenu(text(design::kNewGameMenu));
     newgame1_->setObjectName(QStringLiteral("newgame1"));
@@ -150,6 +235,7 @@ void frmmain::showEvent(QShowEvent* event) {
     // The window manager's frame is known only once the window is on the screen: centre the
     // window alone now, and again, frame and all, when it is first exposed.
     centre();
+    firstPlace_ = geometry().topLeft();
     if (QWindow* handle = windowHandle()) {
         handle->installEventFilter(this);
     } else {
@@ -162,7 +248,12 @@ bool frmmain::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         centred_ = true;
         watched->removeEventFilter(this);
-        centre();
+        // Ask again only a window manager that granted the first place. One that placed the
+        // window elsewhere (Weston's, for XWayland) would again keep it where it is but report
+        // the asked place back, and the window would open its menus where it is not.
+        if (geometry().topLeft() == firstPlace_ || pos() == firstPlace_) {
+            centre();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -6,12 +6,14 @@
 #include "window/events.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <memory>
 
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
 
 namespace platform::qt {
 class CardButton;
@@ -41,7 +43,7 @@ protected:
 
 private:
     void buildControls();
-    void buildMenu();
+    void buildMenu(QMenuBar* bar);
     void wireEvents();
     // Runs the handler of an event; a fault outside its traps ends the event loop.
     void dispatch(Event event, std::int16_t index = 0);
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;
     bool centred_ = false;
+    // Where the first centring put the window, before the window manager framed it.
+    QPoint firstPlace_;
 };
 
 } // namespace window

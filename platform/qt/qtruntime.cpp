@@ -6,6 +6,7 @@
 #include "platform/qt/picturebox.h"
 #include "platform/twips.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -243,6 +244,11 @@ void QtRuntime::messageBox(const std::string& text) {
 void QtRuntime::sleep(std::int32_t milliseconds) {
     // Paint what has changed before the thread blocks, so that the player sees it throughout.
     controls_.window->repaint();
+    // A window system that queues requests (Wayland) gets what was painted before the thread
+    // blocks, not after the pause; the X server has it already.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        emit dispatcher->aboutToBlock();
+    }
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 

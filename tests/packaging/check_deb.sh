@@ -175,6 +175,7 @@ Section|games
 Priority|optional
 Maintainer|Lumen Games <maintainers@lumengames.example.org>
 Homepage|https://www.lumengames.example.org/
+Recommends|qt6-wayland
 EOF
 expect_equal "description synopsis" "$(field Description | head -n 1)" \
     "memory game of pairs for one player"
