@@ -51,7 +51,7 @@ void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour) 
 
 QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     : QObject(parent), controls_(controls), ticks_(controls.timerIntervalMs) {
-    cards_[0] = controls.cardTemplate;
+    cards_.setTemplate(controls.cardTemplate);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &QtRuntime::tick);
@@ -63,10 +63,7 @@ QtRuntime::~QtRuntime() = default;
 // --- cards -----------------------------------------------------------------------------------
 
 CardButton* QtRuntime::existingCard(std::int16_t index) const {
-    if (!cardExists(index)) {
-        throw Fault("Card " + std::to_string(index) + " does not exist");
-    }
-    return cards_[static_cast<std::size_t>(index)];
+    return cards_.existing(index);
 }
 
 Control QtRuntime::card(std::int16_t index) {
@@ -75,20 +72,15 @@ Control QtRuntime::card(std::int16_t index) {
 }
 
 bool QtRuntime::cardExists(std::int16_t index) const {
-    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)] != nullptr;
+    return cards_.exists(index);
 }
 
 CardButton* QtRuntime::cardWidget(std::int16_t index) const {
-    return index >= 0 && index <= 36 ? cards_[static_cast<std::size_t>(index)].data() : nullptr;
+    return cards_.get(index).data();
 }
 
 void QtRuntime::createCard(std::int16_t index) {
-    if (index < 1 || index > 36) {
-        throw Fault("Card " + std::to_string(index) + " is outside the card array 1 to 36");
-    }
-    if (cardExists(index)) {
-        throw Fault("Card " + std::to_string(index) + " already exists");
-    }
+    cards_.checkNew(index);
     const CardButton* model = controls_.cardTemplate;
     auto* created = new CardButton(model->parentWidget());
     created->setObjectName(QStringLiteral("cmdnumber(%1)").arg(index));
@@ -102,15 +94,11 @@ void QtRuntime::createCard(std::int16_t index) {
         emit cardClicked(index);
         clicked_ = nullptr;
     });
-    cards_[static_cast<std::size_t>(index)] = created;
+    cards_.put(index, created);
 }
 
 void QtRuntime::destroyCard(std::int16_t index) {
-    if (index == 0) {
-        throw Fault("The card template cannot be destroyed");
-    }
-    CardButton* doomed = existingCard(index);
-    cards_[static_cast<std::size_t>(index)] = nullptr;
+    CardButton* doomed = cards_.take(index);
     doomed->disconnect(this);
     doomed->hide();
     if (doomed == clicked_) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/random.h"
+#include "platform/cardslots.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -88,7 +89,7 @@ private:
     void tick();
 
     Controls controls_;
-    std::array<QPointer<CardButton>, 37> cards_{};
+    CardSlots<QPointer<CardButton>> cards_;
     CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;
     bool timerEnabled_ = false;

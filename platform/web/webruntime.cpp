@@ -94,36 +94,25 @@ WebRuntime::WebRuntime(int timerIntervalMs) : ticks_(timerIntervalMs) {
 // --- cards -----------------------------------------------------------------------------------
 
 Control WebRuntime::card(std::int16_t index) {
-    if (!cardExists(index)) {
-        throw Fault("Card " + std::to_string(index) + " does not exist");
-    }
+    cards_.existing(index);
     return Control{ControlKind::Card, index};
 }
 
 bool WebRuntime::cardExists(std::int16_t index) const {
-    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)];
+    return cards_.exists(index);
 }
 
 void WebRuntime::createCard(std::int16_t index) {
-    if (index < 1 || index > 36) {
-        throw Fault("Card " + std::to_string(index) + " is outside the card array 1 to 36");
-    }
-    if (cardExists(index)) {
-        throw Fault("Card " + std::to_string(index) + " already exists");
-    }
+    cards_.checkNew(index);
     if (unloaded_) {
         throw Fault("The window has been unloaded");
     }
     check(lumen_dom_create_card(index), "create a card");
-    cards_[static_cast<std::size_t>(index)] = true;
+    cards_.put(index, true);
 }
 
 void WebRuntime::destroyCard(std::int16_t index) {
-    if (index == 0) {
-        throw Fault("The card template cannot be destroyed");
-    }
-    element(card(index));
-    cards_[static_cast<std::size_t>(index)] = false;
+    cards_.take(index);
     check(lumen_dom_destroy_card(index), "remove a card");
 }
 
@@ -145,9 +134,7 @@ int WebRuntime::element(Control control) const {
     case ControlKind::Card:
         break;
     }
-    if (!cardExists(control.index)) {
-        throw Fault("Card " + std::to_string(control.index) + " does not exist");
-    }
+    cards_.existing(control.index);
     return kCardElement + control.index;
 }
 
@@ -233,7 +220,7 @@ void WebRuntime::unloadWindow() {
     ++timerGeneration_;
     lumen_dom_stop_timer();
     unloaded_ = true;
-    cards_.fill(false);
+    cards_.clearCards();
     lumen_dom_unload();
 }
 

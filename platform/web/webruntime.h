@@ -2,6 +2,7 @@
 // dialog and waits that leave the page responsive.
 #pragma once
 
+#include "platform/cardslots.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -56,7 +57,7 @@ private:
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);
 
-    std::array<bool, 37> cards_{};
+    CardSlots<bool> cards_;
     bool timerEnabled_ = false;
     int timerGeneration_ = 0;
     bool unloaded_ = false;
