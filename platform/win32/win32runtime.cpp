@@ -20,6 +20,8 @@ constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
 constexpr std::uint32_t kLastSystemColour = 30;
 // Destroys a card whose click was still being handled when the game destroyed it.
 constexpr UINT kDestroyLater = WM_APP + 1;
+// Applies the pending layout; posted when the first change of a handler is recorded.
+constexpr UINT kApplyLayout = WM_APP + 2;
 
 const wchar_t kPictureBoxClass[] = L"LumenPictureBox";
 const wchar_t kCardClass[] = L"LumenCard";
@@ -55,6 +57,9 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             break;
         case kDestroyLater:
             DestroyWindow(reinterpret_cast<HWND>(lParam));
+            return 0;
+        case kApplyLayout:
+            runtime->applyLayout();
             return 0;
         default:
             break;
@@ -197,16 +202,18 @@ void Win32Runtime::createCard(std::int16_t index) {
         static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
     const std::wstring caption = windowText(model);
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
+    const Look look = entries_.at(model).look; // a copy: adding the card may move the entries
     HWND created = CreateWindowExW(
-        0, cardClass(instance), caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
+        0, cardClass(instance), caption.c_str(), style, twipsToPixels(look.left, dpi_),
+        twipsToPixels(look.top, dpi_), twipsToPixels(look.width, dpi_),
+        twipsToPixels(look.height, dpi_), controls_.picture.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)), instance, nullptr);
     if (created == nullptr) {
         throw Fault(cardText(index) + " cannot be created");
     }
-    entries_[created].look = entries_.at(model).look;
+    entries_[created].look = look;
     cards_[static_cast<std::size_t>(index)] = created;
-    place(created);
-    applyFont(created);
+    applyFont(created, false);
     nameForScreenReaders(created, caption);
 }
 
@@ -216,6 +223,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
     }
     HWND doomed = existingCard(index);
     cards_[static_cast<std::size_t>(index)] = nullptr;
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
     if (const auto found = entries_.find(doomed); found != entries_.end()) {
         if (found->second.brush != nullptr) {
             DeleteObject(found->second.brush);
@@ -287,11 +295,26 @@ const Look& Win32Runtime::lookOf(HWND hwnd) const {
 
 void Win32Runtime::setVisible(Control control, Boolean visible) {
     HWND hwnd = windowOf(control);
-    ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
+    if (control.kind == ControlKind::Window) {
+        ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
+        return;
+    }
+    Entry& entry = entryOf(hwnd);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const bool shownNow = (style & WS_VISIBLE) != 0;
+    const bool wanted = visible != kFalse;
+    entry.shownPending = wanted == shownNow ? Shown::Unchanged : wanted ? Shown::Show : Shown::Hide;
+    markPending(hwnd, entry);
 }
 
 Boolean Win32Runtime::visible(Control control) {
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(windowOf(control), GWL_STYLE));
+    HWND hwnd = windowOf(control);
+    if (const auto found = entries_.find(hwnd); found != entries_.end()) {
+        if (found->second.shownPending != Shown::Unchanged) {
+            return found->second.shownPending == Shown::Show ? kTrue : kFalse;
+        }
+    }
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
     return (style & WS_VISIBLE) != 0 ? kTrue : kFalse;
 }
 
@@ -330,8 +353,58 @@ void Win32Runtime::setGeometryPart(Control control, Twips Look::*part, Twips twi
     if (control.kind == ControlKind::Window) {
         throw Fault("The window keeps its designed place and size");
     }
-    entryOf(hwnd).look.*part = twips;
-    place(hwnd);
+    Entry& entry = entryOf(hwnd);
+    if (entry.look.*part == twips) {
+        return;
+    }
+    entry.look.*part = twips;
+    entry.placePending = true;
+    markPending(hwnd, entry);
+}
+
+void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
+    if (!entry.placePending && entry.shownPending == Shown::Unchanged) {
+        return;
+    }
+    if (std::find(pending_.begin(), pending_.end(), hwnd) == pending_.end()) {
+        pending_.push_back(hwnd);
+    }
+    if (!layoutPosted_ && PostMessageW(controls_.picture.hwnd, kApplyLayout, 0, 0) != 0) {
+        layoutPosted_ = true;
+    }
+}
+
+void Win32Runtime::applyLayout() {
+    layoutPosted_ = false;
+    // The picture box first, so that its cards are laid out inside its final place.
+    std::stable_partition(pending_.begin(), pending_.end(),
+                          [this](HWND hwnd) { return hwnd == controls_.picture.hwnd; });
+    std::vector<HWND> due;
+    due.swap(pending_);
+    for (HWND hwnd : due) {
+        const auto found = entries_.find(hwnd);
+        if (found == entries_.end() || IsWindow(hwnd) == 0) {
+            continue;
+        }
+        Entry& entry = found->second;
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (!entry.placePending) {
+            flags |= SWP_NOMOVE | SWP_NOSIZE;
+        }
+        if (entry.shownPending == Shown::Show) {
+            flags |= SWP_SHOWWINDOW;
+        } else if (entry.shownPending == Shown::Hide) {
+            flags |= SWP_HIDEWINDOW;
+        }
+        entry.placePending = false;
+        entry.shownPending = Shown::Unchanged;
+        const Look& look = entry.look;
+        if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_),
+                         twipsToPixels(look.top, dpi_), twipsToPixels(look.width, dpi_),
+                         twipsToPixels(look.height, dpi_), flags) == 0) {
+            throw Fault("The control cannot be moved");
+        }
+    }
 }
 
 void Win32Runtime::setLeft(Control control, Twips left) {
@@ -374,10 +447,11 @@ HFONT Win32Runtime::fontFor(const FontSpec* spec) {
     return font;
 }
 
-void Win32Runtime::applyFont(HWND hwnd) {
+void Win32Runtime::applyFont(HWND hwnd, bool redraw) {
     const Look& look = entryOf(hwnd).look;
     if (look.font != nullptr) {
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(look.font)), TRUE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(look.font)),
+                     redraw ? TRUE : FALSE);
     }
 }
 
@@ -385,6 +459,7 @@ void Win32Runtime::setDpi(int dpi) {
     if (dpi == dpi_) {
         return;
     }
+    applyLayout();
     dpi_ = dpi;
     std::vector<HFONT> old;
     for (auto& [spec, font] : fonts_) {
@@ -475,6 +550,7 @@ void Win32Runtime::cardCommand(int id) {
         cardClick_(static_cast<std::int16_t>(index));
     }
     clicked_ = nullptr;
+    applyLayout();
 }
 
 bool Win32Runtime::handleCardKey(const MSG& message) {
@@ -551,6 +627,7 @@ void Win32Runtime::timerFired() {
     if (timerTick_) {
         timerTick_();
     }
+    applyLayout();
     if (timerEnabled_ && IsWindow(controls_.window) != 0) {
         armTimer(ticks_.next(steadyMilliseconds()));
     }
@@ -567,6 +644,7 @@ void Win32Runtime::unloadWindow() {
 }
 
 void Win32Runtime::messageBox(const std::string& text) {
+    applyLayout();
     const std::wstring wide = widen(text);
     if (MessageBoxW(controls_.window, wide.c_str(), controls_.boxCaption.c_str(), MB_OK) == 0) {
         throw Fault("The message box cannot be shown");
@@ -575,11 +653,19 @@ void Win32Runtime::messageBox(const std::string& text) {
 
 void Win32Runtime::sleep(std::int32_t milliseconds) {
     // Paint what has changed before the thread blocks, so that the player sees it throughout;
-    // input made meanwhile stays in the queue and is handled afterwards, in order.
+    // input made meanwhile stays in the queue and is handled afterwards, in order. Only what
+    // is invalid is painted: the rest of the window already shows its state.
+    applyLayout();
     RedrawWindow(controls_.window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+                 RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
     GdiFlush();
-    Sleep(static_cast<DWORD>(std::max(milliseconds, 0)));
+    // A wait that wakes for no message: the thread still blocks for the whole pause, and a
+    // system that composes windows off screen hands it what was painted before it blocks.
+    const std::int64_t until = steadyMilliseconds() + std::max(milliseconds, 0);
+    for (std::int64_t left = until - steadyMilliseconds(); left > 0;
+         left = until - steadyMilliseconds()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), 0);
+    }
 }
 
 // --- random numbers and time -------------------------------------------------------------------
