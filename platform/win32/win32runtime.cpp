@@ -151,6 +151,9 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
 Win32Runtime::~Win32Runtime() {
     if (IsWindow(controls_.picture.hwnd) != 0) {
         SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, 0);
+        if (boardHeld_) {
+            SendMessageW(controls_.picture.hwnd, WM_SETREDRAW, TRUE, 0);
+        }
     }
     if (IsWindow(controls_.window) != 0) {
         KillTimer(controls_.window, kTimerId);
@@ -197,6 +200,7 @@ void Win32Runtime::createCard(std::int16_t index) {
     if (cardExists(index)) {
         throw Fault(cardText(index) + " already exists");
     }
+    holdBoard();
     const HWND model = controls_.cardTemplate.hwnd;
     const auto style =
         static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
@@ -222,6 +226,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
         throw Fault("The card template cannot be destroyed");
     }
     HWND doomed = existingCard(index);
+    holdBoard();
     cards_[static_cast<std::size_t>(index)] = nullptr;
     pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
     if (const auto found = entries_.find(doomed); found != entries_.end()) {
@@ -300,10 +305,10 @@ void Win32Runtime::setVisible(Control control, Boolean visible) {
         return;
     }
     Entry& entry = entryOf(hwnd);
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-    const bool shownNow = (style & WS_VISIBLE) != 0;
     const bool wanted = visible != kFalse;
-    entry.shownPending = wanted == shownNow ? Shown::Unchanged : wanted ? Shown::Show : Shown::Hide;
+    entry.shownPending = wanted == shownNow(hwnd) ? Shown::Unchanged
+                         : wanted                 ? Shown::Show
+                                                  : Shown::Hide;
     markPending(hwnd, entry);
 }
 
@@ -314,8 +319,7 @@ Boolean Win32Runtime::visible(Control control) {
             return found->second.shownPending == Shown::Show ? kTrue : kFalse;
         }
     }
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-    return (style & WS_VISIBLE) != 0 ? kTrue : kFalse;
+    return shownNow(hwnd) ? kTrue : kFalse;
 }
 
 void Win32Runtime::setCaption(Control control, const std::string& caption) {
@@ -376,35 +380,73 @@ void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
 
 void Win32Runtime::applyLayout() {
     layoutPosted_ = false;
-    // The picture box first, so that its cards are laid out inside its final place.
-    std::stable_partition(pending_.begin(), pending_.end(),
-                          [this](HWND hwnd) { return hwnd == controls_.picture.hwnd; });
     std::vector<HWND> due;
     due.swap(pending_);
-    for (HWND hwnd : due) {
-        const auto found = entries_.find(hwnd);
-        if (found == entries_.end() || IsWindow(hwnd) == 0) {
-            continue;
+    HWND board = controls_.picture.hwnd;
+    if (boardHeld_) {
+        // The cards first, while the board still paints nothing; then the board once, whole.
+        const auto boardItself = std::stable_partition(
+            due.begin(), due.end(), [board](HWND hwnd) { return hwnd != board; });
+        for (auto at = due.begin(); at != boardItself; ++at) {
+            applyPending(*at);
         }
-        Entry& entry = found->second;
-        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-        if (!entry.placePending) {
-            flags |= SWP_NOMOVE | SWP_NOSIZE;
-        }
-        if (entry.shownPending == Shown::Show) {
-            flags |= SWP_SHOWWINDOW;
-        } else if (entry.shownPending == Shown::Hide) {
-            flags |= SWP_HIDEWINDOW;
-        }
-        entry.placePending = false;
-        entry.shownPending = Shown::Unchanged;
-        const Look& look = entry.look;
-        if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_),
-                         twipsToPixels(look.top, dpi_), twipsToPixels(look.width, dpi_),
-                         twipsToPixels(look.height, dpi_), flags) == 0) {
-            throw Fault("The control cannot be moved");
+        due.erase(due.begin(), boardItself);
+        boardHeld_ = false;
+        if (IsWindow(board) != 0) {
+            SendMessageW(board, WM_SETREDRAW, TRUE, 0);
+            RedrawWindow(board, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
     }
+    for (HWND hwnd : due) {
+        applyPending(hwnd);
+    }
+}
+
+void Win32Runtime::applyPending(HWND hwnd) {
+    const auto found = entries_.find(hwnd);
+    if (found == entries_.end() || IsWindow(hwnd) == 0) {
+        return;
+    }
+    Entry& entry = found->second;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (!entry.placePending) {
+        flags |= SWP_NOMOVE | SWP_NOSIZE;
+    }
+    if (entry.shownPending == Shown::Show) {
+        flags |= SWP_SHOWWINDOW;
+    } else if (entry.shownPending == Shown::Hide) {
+        flags |= SWP_HIDEWINDOW;
+    }
+    entry.placePending = false;
+    entry.shownPending = Shown::Unchanged;
+    const Look& look = entry.look;
+    if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
+                     twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
+                     flags) == 0) {
+        throw Fault("The control cannot be moved");
+    }
+}
+
+void Win32Runtime::holdBoard() {
+    // Cards made and destroyed on a board that shows cost a repaint of the board each; held,
+    // the board is painted once when the layout is applied.
+    HWND board = controls_.picture.hwnd;
+    if (boardHeld_ || IsWindowVisible(board) == 0) {
+        return;
+    }
+    SendMessageW(board, WM_SETREDRAW, FALSE, 0);
+    boardHeld_ = true;
+    if (!layoutPosted_ && PostMessageW(board, kApplyLayout, 0, 0) != 0) {
+        layoutPosted_ = true;
+    }
+}
+
+bool Win32Runtime::shownNow(HWND hwnd) const {
+    if (hwnd == controls_.picture.hwnd && boardHeld_) {
+        return true; // a held board is shown though its style says otherwise
+    }
+    return (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & WS_VISIBLE) != 0;
 }
 
 void Win32Runtime::setLeft(Control control, Twips left) {

@@ -138,6 +138,9 @@ private:
     Entry& entryOf(HWND hwnd);
     void place(HWND hwnd);
     void markPending(HWND hwnd, Entry& entry);
+    void applyPending(HWND hwnd);
+    void holdBoard();
+    bool shownNow(HWND hwnd) const;
     void applyFont(HWND hwnd, bool redraw = true);
     HFONT fontFor(const FontSpec* spec);
     HBRUSH brushOf(HWND hwnd);
@@ -153,6 +156,7 @@ private:
     HWND clicked_ = nullptr;    // the card whose click is being handled
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;
+    bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
     bool timerEnabled_ = false;

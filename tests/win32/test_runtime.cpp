@@ -355,9 +355,11 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
 
 TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickReturns) {
     const Control first = shownCard(1);
-    rt().createCard(2);
-    const Control second = rt().card(2);
+    platform::Boolean boardShownInside = kFalse;
     rt().onCardClick([&](std::int16_t) {
+        rt().createCard(2); // the board paints once, when the click returns
+        boardShownInside = rt().visible(platform::pictureofwin);
+        const Control second = rt().card(2);
         rt().setLeft(first, 1560);
         rt().setTop(first, 1740);
         rt().setWidth(first, 900);
@@ -372,10 +374,16 @@ TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickRetu
     EXPECT_EQ(moved.top, 116);
     EXPECT_EQ(moved.right - moved.left, 60);
     EXPECT_EQ(moved.bottom - moved.top, 49);
+    EXPECT_EQ(boardShownInside, kTrue);
+    EXPECT_NE(IsWindowVisible(picture()), FALSE);
     EXPECT_NE(IsWindowVisible(rt().cardWindow(2)), FALSE);
     EXPECT_EQ(rectInParent(rt().cardWindow(2)).left, 40);
+    pumpFor(100);
+    EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10),
+              platform::win32::toColorRef(rt().lookOf(rt().cardWindow(2)).back))
+        << "the card made during the click is painted";
     // A card destroyed with its layout pending goes without trouble.
-    rt().setLeft(second, 1560);
+    rt().setLeft(rt().card(2), 1560);
     rt().destroyCard(2);
     settle();
     EXPECT_FALSE(rt().cardExists(2));
