@@ -139,13 +139,20 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
     }
     cards_[0] = controls_.cardTemplate.hwnd;
     SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // Screen readers: the names of the cards. Without the service the cards keep their
-    // captions as their names.
-    void* services = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IAccPropServices, &services))) {
-        accessibility_ = static_cast<IAccPropServices*>(services);
+}
+
+IAccPropServices* Win32Runtime::accessibility() {
+    // Screen readers: the names of the cards, from the first card made on (not needed for the
+    // first frame). Without the service the cards keep their captions as their names.
+    if (!accessibilityTried_) {
+        accessibilityTried_ = true;
+        void* services = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IAccPropServices, &services))) {
+            accessibility_ = static_cast<IAccPropServices*>(services);
+        }
     }
+    return accessibility_;
 }
 
 Win32Runtime::~Win32Runtime() {
@@ -252,7 +259,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
 }
 
 void Win32Runtime::nameForScreenReaders(HWND card, const std::wstring& caption) {
-    if (accessibility_ == nullptr) {
+    if (accessibility() == nullptr) {
         return;
     }
     const std::wstring name = accessibleName(caption);

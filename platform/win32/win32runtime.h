@@ -147,6 +147,7 @@ private:
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
     void nameForScreenReaders(HWND card, const std::wstring& caption);
     void armTimer(int delayMs);
+    IAccPropServices* accessibility();
 
     Controls controls_;
     int dpi_;
@@ -163,6 +164,7 @@ private:
     SecondTicks ticks_;
     RandomGenerator random_;
     IAccPropServices* accessibility_ = nullptr;
+    bool accessibilityTried_ = false;
 };
 
 // The window class of the cards: owner-drawn push buttons.
