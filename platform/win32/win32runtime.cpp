@@ -20,6 +20,8 @@ constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
 constexpr std::uint32_t kLastSystemColour = 30;
 // Destroys a card whose click was still being handled when the game destroyed it.
 constexpr UINT kDestroyLater = WM_APP + 1;
+// Applies the pending layout; posted when the first change of a handler is recorded.
+constexpr UINT kApplyLayout = WM_APP + 2;
 
 const wchar_t kPictureBoxClass[] = L"LumenPictureBox";
 const wchar_t kCardClass[] = L"LumenCard";
@@ -55,6 +57,9 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             break;
         case kDestroyLater:
             DestroyWindow(reinterpret_cast<HWND>(lParam));
+            return 0;
+        case kApplyLayout:
+            runtime->applyLayout();
             return 0;
         default:
             break;
@@ -134,18 +139,28 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
     }
     cards_[0] = controls_.cardTemplate.hwnd;
     SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // Screen readers: the names of the cards. Without the service the cards keep their
-    // captions as their names.
-    void* services = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IAccPropServices, &services))) {
-        accessibility_ = static_cast<IAccPropServices*>(services);
+}
+
+IAccPropServices* Win32Runtime::accessibility() {
+    // Screen readers: the names of the cards, from the first card made on (not needed for the
+    // first frame). Without the service the cards keep their captions as their names.
+    if (!accessibilityTried_) {
+        accessibilityTried_ = true;
+        void* services = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IAccPropServices, &services))) {
+            accessibility_ = static_cast<IAccPropServices*>(services);
+        }
     }
+    return accessibility_;
 }
 
 Win32Runtime::~Win32Runtime() {
     if (IsWindow(controls_.picture.hwnd) != 0) {
         SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, 0);
+        if (boardHeld_) {
+            SendMessageW(controls_.picture.hwnd, WM_SETREDRAW, TRUE, 0);
+        }
     }
     if (IsWindow(controls_.window) != 0) {
         KillTimer(controls_.window, kTimerId);
@@ -192,21 +207,24 @@ void Win32Runtime::createCard(std::int16_t index) {
     if (cardExists(index)) {
         throw Fault(cardText(index) + " already exists");
     }
+    holdBoard();
     const HWND model = controls_.cardTemplate.hwnd;
     const auto style =
         static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
     const std::wstring caption = windowText(model);
     auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
+    const Look look = entries_.at(model).look; // a copy: adding the card may move the entries
     HWND created = CreateWindowExW(
-        0, cardClass(instance), caption.c_str(), style, 0, 0, 0, 0, controls_.picture.hwnd,
+        0, cardClass(instance), caption.c_str(), style, twipsToPixels(look.left, dpi_),
+        twipsToPixels(look.top, dpi_), twipsToPixels(look.width, dpi_),
+        twipsToPixels(look.height, dpi_), controls_.picture.hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)), instance, nullptr);
     if (created == nullptr) {
         throw Fault(cardText(index) + " cannot be created");
     }
-    entries_[created].look = entries_.at(model).look;
+    entries_[created].look = look;
     cards_[static_cast<std::size_t>(index)] = created;
-    place(created);
-    applyFont(created);
+    applyFont(created, false);
     nameForScreenReaders(created, caption);
 }
 
@@ -215,7 +233,9 @@ void Win32Runtime::destroyCard(std::int16_t index) {
         throw Fault("The card template cannot be destroyed");
     }
     HWND doomed = existingCard(index);
+    holdBoard();
     cards_[static_cast<std::size_t>(index)] = nullptr;
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
     if (const auto found = entries_.find(doomed); found != entries_.end()) {
         if (found->second.brush != nullptr) {
             DeleteObject(found->second.brush);
@@ -239,7 +259,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
 }
 
 void Win32Runtime::nameForScreenReaders(HWND card, const std::wstring& caption) {
-    if (accessibility_ == nullptr) {
+    if (accessibility() == nullptr) {
         return;
     }
     const std::wstring name = accessibleName(caption);
@@ -287,12 +307,26 @@ const Look& Win32Runtime::lookOf(HWND hwnd) const {
 
 void Win32Runtime::setVisible(Control control, Boolean visible) {
     HWND hwnd = windowOf(control);
-    ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
+    if (control.kind == ControlKind::Window) {
+        ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
+        return;
+    }
+    Entry& entry = entryOf(hwnd);
+    const bool wanted = visible != kFalse;
+    entry.shownPending = wanted == shownNow(hwnd) ? Shown::Unchanged
+                         : wanted                 ? Shown::Show
+                                                  : Shown::Hide;
+    markPending(hwnd, entry);
 }
 
 Boolean Win32Runtime::visible(Control control) {
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(windowOf(control), GWL_STYLE));
-    return (style & WS_VISIBLE) != 0 ? kTrue : kFalse;
+    HWND hwnd = windowOf(control);
+    if (const auto found = entries_.find(hwnd); found != entries_.end()) {
+        if (found->second.shownPending != Shown::Unchanged) {
+            return found->second.shownPending == Shown::Show ? kTrue : kFalse;
+        }
+    }
+    return shownNow(hwnd) ? kTrue : kFalse;
 }
 
 void Win32Runtime::setCaption(Control control, const std::string& caption) {
@@ -330,8 +364,96 @@ void Win32Runtime::setGeometryPart(Control control, Twips Look::*part, Twips twi
     if (control.kind == ControlKind::Window) {
         throw Fault("The window keeps its designed place and size");
     }
-    entryOf(hwnd).look.*part = twips;
-    place(hwnd);
+    Entry& entry = entryOf(hwnd);
+    if (entry.look.*part == twips) {
+        return;
+    }
+    entry.look.*part = twips;
+    entry.placePending = true;
+    markPending(hwnd, entry);
+}
+
+void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
+    if (!entry.placePending && entry.shownPending == Shown::Unchanged) {
+        return;
+    }
+    if (std::find(pending_.begin(), pending_.end(), hwnd) == pending_.end()) {
+        pending_.push_back(hwnd);
+    }
+    if (!layoutPosted_ && PostMessageW(controls_.picture.hwnd, kApplyLayout, 0, 0) != 0) {
+        layoutPosted_ = true;
+    }
+}
+
+void Win32Runtime::applyLayout() {
+    layoutPosted_ = false;
+    std::vector<HWND> due;
+    due.swap(pending_);
+    HWND board = controls_.picture.hwnd;
+    if (boardHeld_) {
+        // The cards first, while the board still paints nothing; then the board once, whole.
+        const auto boardItself = std::stable_partition(
+            due.begin(), due.end(), [board](HWND hwnd) { return hwnd != board; });
+        for (auto at = due.begin(); at != boardItself; ++at) {
+            applyPending(*at);
+        }
+        due.erase(due.begin(), boardItself);
+        boardHeld_ = false;
+        if (IsWindow(board) != 0) {
+            SendMessageW(board, WM_SETREDRAW, TRUE, 0);
+            RedrawWindow(board, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+    }
+    for (HWND hwnd : due) {
+        applyPending(hwnd);
+    }
+}
+
+void Win32Runtime::applyPending(HWND hwnd) {
+    const auto found = entries_.find(hwnd);
+    if (found == entries_.end() || IsWindow(hwnd) == 0) {
+        return;
+    }
+    Entry& entry = found->second;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (!entry.placePending) {
+        flags |= SWP_NOMOVE | SWP_NOSIZE;
+    }
+    if (entry.shownPending == Shown::Show) {
+        flags |= SWP_SHOWWINDOW;
+    } else if (entry.shownPending == Shown::Hide) {
+        flags |= SWP_HIDEWINDOW;
+    }
+    entry.placePending = false;
+    entry.shownPending = Shown::Unchanged;
+    const Look& look = entry.look;
+    if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
+                     twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
+                     flags) == 0) {
+        throw Fault("The control cannot be moved");
+    }
+}
+
+void Win32Runtime::holdBoard() {
+    // Cards made and destroyed on a board that shows cost a repaint of the board each; held,
+    // the board is painted once when the layout is applied.
+    HWND board = controls_.picture.hwnd;
+    if (boardHeld_ || IsWindowVisible(board) == 0) {
+        return;
+    }
+    SendMessageW(board, WM_SETREDRAW, FALSE, 0);
+    boardHeld_ = true;
+    if (!layoutPosted_ && PostMessageW(board, kApplyLayout, 0, 0) != 0) {
+        layoutPosted_ = true;
+    }
+}
+
+bool Win32Runtime::shownNow(HWND hwnd) const {
+    if (hwnd == controls_.picture.hwnd && boardHeld_) {
+        return true; // a held board is shown though its style says otherwise
+    }
+    return (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & WS_VISIBLE) != 0;
 }
 
 void Win32Runtime::setLeft(Control control, Twips left) {
@@ -374,10 +496,11 @@ HFONT Win32Runtime::fontFor(const FontSpec* spec) {
     return font;
 }
 
-void Win32Runtime::applyFont(HWND hwnd) {
+void Win32Runtime::applyFont(HWND hwnd, bool redraw) {
     const Look& look = entryOf(hwnd).look;
     if (look.font != nullptr) {
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(look.font)), TRUE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(look.font)),
+                     redraw ? TRUE : FALSE);
     }
 }
 
@@ -385,6 +508,7 @@ void Win32Runtime::setDpi(int dpi) {
     if (dpi == dpi_) {
         return;
     }
+    applyLayout();
     dpi_ = dpi;
     std::vector<HFONT> old;
     for (auto& [spec, font] : fonts_) {
@@ -475,6 +599,7 @@ void Win32Runtime::cardCommand(int id) {
         cardClick_(static_cast<std::int16_t>(index));
     }
     clicked_ = nullptr;
+    applyLayout();
 }
 
 bool Win32Runtime::handleCardKey(const MSG& message) {
@@ -551,6 +676,7 @@ void Win32Runtime::timerFired() {
     if (timerTick_) {
         timerTick_();
     }
+    applyLayout();
     if (timerEnabled_ && IsWindow(controls_.window) != 0) {
         armTimer(ticks_.next(steadyMilliseconds()));
     }
@@ -567,6 +693,7 @@ void Win32Runtime::unloadWindow() {
 }
 
 void Win32Runtime::messageBox(const std::string& text) {
+    applyLayout();
     const std::wstring wide = widen(text);
     if (MessageBoxW(controls_.window, wide.c_str(), controls_.boxCaption.c_str(), MB_OK) == 0) {
         throw Fault("The message box cannot be shown");
@@ -575,11 +702,19 @@ void Win32Runtime::messageBox(const std::string& text) {
 
 void Win32Runtime::sleep(std::int32_t milliseconds) {
     // Paint what has changed before the thread blocks, so that the player sees it throughout;
-    // input made meanwhile stays in the queue and is handled afterwards, in order.
+    // input made meanwhile stays in the queue and is handled afterwards, in order. Only what
+    // is invalid is painted: the rest of the window already shows its state.
+    applyLayout();
     RedrawWindow(controls_.window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+                 RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
     GdiFlush();
-    Sleep(static_cast<DWORD>(std::max(milliseconds, 0)));
+    // A wait that wakes for no message: the thread still blocks for the whole pause, and a
+    // system that composes windows off screen hands it what was painted before it blocks.
+    const std::int64_t until = steadyMilliseconds() + std::max(milliseconds, 0);
+    for (std::int64_t left = until - steadyMilliseconds(); left > 0;
+         left = until - steadyMilliseconds()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), 0);
+    }
 }
 
 // --- random numbers and time -------------------------------------------------------------------

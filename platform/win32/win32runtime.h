@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <windows.h>
 
 struct IAccPropServices;
@@ -104,6 +105,10 @@ public:
     void cardCommand(int id);
     // WM_TIMER of `Timer1`.
     void timerFired();
+    // Moves, sizes, shows and hides the controls whose place or visibility changed since the
+    // last call, each in one step. Runs when a handler returns, before the pause and a message
+    // box, and from the picture box's message queue ahead of any input or paint.
+    void applyLayout();
     // Lays every control out afresh for a new DPI.
     void setDpi(int dpi);
     int dpi() const { return dpi_; }
@@ -120,34 +125,46 @@ public:
     static std::wstring accessibleName(const std::wstring& caption);
 
 private:
+    enum class Shown { Unchanged, Show, Hide };
     struct Entry {
         Look look;
         HBRUSH brush = nullptr;
         COLORREF brushColour = 0;
+        bool placePending = false;
+        Shown shownPending = Shown::Unchanged;
     };
 
     HWND existingCard(std::int16_t index) const;
     Entry& entryOf(HWND hwnd);
     void place(HWND hwnd);
-    void applyFont(HWND hwnd);
+    void markPending(HWND hwnd, Entry& entry);
+    void applyPending(HWND hwnd);
+    void holdBoard();
+    bool shownNow(HWND hwnd) const;
+    void applyFont(HWND hwnd, bool redraw = true);
     HFONT fontFor(const FontSpec* spec);
     HBRUSH brushOf(HWND hwnd);
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
     void nameForScreenReaders(HWND card, const std::wstring& caption);
     void armTimer(int delayMs);
+    IAccPropServices* accessibility();
 
     Controls controls_;
     int dpi_;
     std::array<HWND, 37> cards_{};
     std::unordered_map<HWND, Entry> entries_;
     std::unordered_map<const FontSpec*, HFONT> fonts_;
-    HWND clicked_ = nullptr; // the card whose click is being handled
+    HWND clicked_ = nullptr;    // the card whose click is being handled
+    std::vector<HWND> pending_; // controls with a pending place or visibility
+    bool layoutPosted_ = false;
+    bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
     IAccPropServices* accessibility_ = nullptr;
+    bool accessibilityTried_ = false;
 };
 
 // The window class of the cards: owner-drawn push buttons.

@@ -200,6 +200,10 @@ class Run:
         wait_for(lambda: not self.probe.latest().popups(), 10, "the menu did not close")
 
     def deal(self, cards, keyboard=False, dpi=96):
+        # A deal makes new cards: the old board's windows must be gone, or a re-deal of the same
+        # size would look dealt before its handler has even run.
+        before = self.probe.latest()
+        old = {c.hwnd for c in before.shown_cards().values()} if before else set()
         if keyboard:
             self.screen.key("F10")
             self.screen.key("Down")
@@ -216,7 +220,7 @@ class Run:
             shown, picture = s.shown_cards(), s.picture()
             corners = sorted((c.left - picture.inner[0], c.top - picture.inner[1]) for c in shown.values())
             done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
-                all(not c.text for c in shown.values())
+                all(not c.text and c.hwnd not in old for c in shown.values())
             return shown if done else None
         shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid")
         self.clicks = 0

@@ -47,6 +47,15 @@ void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
+// Handles the messages already queued: the services lay out what changed from the queue.
+void settle() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 RECT rectInParent(HWND hwnd) {
     RECT rect{};
     GetWindowRect(hwnd, &rect);
@@ -95,6 +104,7 @@ protected:
         rt().setLeft(card, 600);
         rt().setTop(card, 600);
         rt().setVisible(card, kTrue);
+        settle();
         return card;
     }
 
@@ -143,6 +153,7 @@ TEST_F(Win32RuntimeTest, geometryInTwipsBecomesPixelsInTheContainer) {
     rt().setTop(card, 1740);
     rt().setWidth(card, 855);
     rt().setHeight(card, 735);
+    settle();
     const RECT place = rectInParent(rt().cardWindow(3));
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.top, 116);
@@ -151,6 +162,7 @@ TEST_F(Win32RuntimeTest, geometryInTwipsBecomesPixelsInTheContainer) {
 
     // The picture box counts from the client area; its cards from inside its sunken edge.
     rt().setTop(platform::pictureofwin, 500);
+    settle();
     const RECT board = rectInParent(picture());
     EXPECT_EQ(board.left, 8);
     EXPECT_EQ(board.top, 33);
@@ -182,6 +194,7 @@ TEST_F(Win32RuntimeTest, twipsScaleWithTheScreensDpi) {
     EXPECT_EQ(fontOf(rt().cardWindow(4)).lfHeight, -32);
     EXPECT_EQ(fontOf(rt().windowOf(platform::lblsecond)).lfHeight, -26); // 9.75 pt
     rt().setLeft(card, 1560);
+    settle();
     EXPECT_EQ(rectInParent(rt().cardWindow(4)).left, 208);
 }
 
@@ -208,11 +221,18 @@ TEST_F(Win32RuntimeTest, visibilityReadsBackAsSetEvenInsideAHiddenBox) {
     rt().setVisible(platform::pictureofwin, kFalse);
     rt().setVisible(card, 1); // any non-zero value shows
     EXPECT_EQ(rt().visible(card), kTrue);
+    settle();
+    EXPECT_EQ(rt().visible(card), kTrue);
     EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
     rt().setVisible(platform::pictureofwin, kTrue);
+    EXPECT_EQ(rt().visible(platform::pictureofwin), kTrue);
+    settle();
     EXPECT_NE(IsWindowVisible(rt().cardWindow(6)), FALSE);
     rt().setVisible(card, kFalse);
+    EXPECT_EQ(rt().visible(card), kFalse) << "reads back before it is laid out";
+    settle();
     EXPECT_EQ(rt().visible(card), kFalse);
+    EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
     EXPECT_EQ(rt().visible(platform::lblcompletemsg), kFalse) << "hidden at load";
     EXPECT_EQ(rt().visible(platform::lblsecond), kTrue);
 }
@@ -312,6 +332,7 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
     rt().setBackColor(second, kReveal);
     rt().setCaption(second, "9");
     rt().setCaption(platform::lblsecond, "3 Seconds");
+    rt().setTop(first, 1740); // laid out by the pause itself: no message is handled before it
     RECT pending{};
     ASSERT_NE(GetUpdateRect(rt().cardWindow(1), &pending, FALSE), FALSE)
         << "the change waits for a paint";
@@ -325,8 +346,47 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
                       form_->handle()}) {
         EXPECT_EQ(GetUpdateRect(hwnd, &pending, FALSE), FALSE);
     }
+    EXPECT_EQ(rectInParent(rt().cardWindow(1)).top, 116);
     EXPECT_EQ(pixelOf(rt().cardWindow(1), 10, 10), RGB(80, 138, 226));
     EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10), RGB(80, 138, 226));
+    // Where the card was, the picture box shows its own colour again.
+    EXPECT_EQ(pixelOf(picture(), 50, 50), RGB(255, 255, 192));
+}
+
+TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickReturns) {
+    const Control first = shownCard(1);
+    platform::Boolean boardShownInside = kFalse;
+    rt().onCardClick([&](std::int16_t) {
+        rt().createCard(2); // the board paints once, when the click returns
+        boardShownInside = rt().visible(platform::pictureofwin);
+        const Control second = rt().card(2);
+        rt().setLeft(first, 1560);
+        rt().setTop(first, 1740);
+        rt().setWidth(first, 900);
+        rt().setVisible(second, kTrue);
+        rt().setLeft(second, 600);
+        rt().setTop(second, 600);
+    });
+    // A sent click runs its handler at once; nothing else in the queue is handled.
+    SendMessageW(rt().cardWindow(1), BM_CLICK, 0, 0);
+    const RECT moved = rectInParent(rt().cardWindow(1));
+    EXPECT_EQ(moved.left, 104);
+    EXPECT_EQ(moved.top, 116);
+    EXPECT_EQ(moved.right - moved.left, 60);
+    EXPECT_EQ(moved.bottom - moved.top, 49);
+    EXPECT_EQ(boardShownInside, kTrue);
+    EXPECT_NE(IsWindowVisible(picture()), FALSE);
+    EXPECT_NE(IsWindowVisible(rt().cardWindow(2)), FALSE);
+    EXPECT_EQ(rectInParent(rt().cardWindow(2)).left, 40);
+    pumpFor(100);
+    EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10),
+              platform::win32::toColorRef(rt().lookOf(rt().cardWindow(2)).back))
+        << "the card made during the click is painted";
+    // A card destroyed with its layout pending goes without trouble.
+    rt().setLeft(rt().card(2), 1560);
+    rt().destroyCard(2);
+    settle();
+    EXPECT_FALSE(rt().cardExists(2));
 }
 
 TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {

@@ -207,8 +207,12 @@ void frmmain::dispatch(Event event, std::int16_t index) {
     if (events_->ended()) {
         return;
     }
-    if (!events_->raise(event, index) && IsWindow(window_) != 0) {
-        DestroyWindow(window_);
+    const bool goesOn = events_->raise(event, index);
+    if (IsWindow(window_) != 0) {
+        runtime_->applyLayout();
+        if (!goesOn) {
+            DestroyWindow(window_);
+        }
     }
 }
 
