@@ -137,7 +137,7 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
         place(placed->hwnd);
         applyFont(placed->hwnd);
     }
-    cards_[0] = controls_.cardTemplate.hwnd;
+    cards_.setTemplate(controls_.cardTemplate.hwnd);
     SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -181,10 +181,7 @@ Win32Runtime::~Win32Runtime() {
 // --- cards -----------------------------------------------------------------------------------
 
 HWND Win32Runtime::existingCard(std::int16_t index) const {
-    if (!cardExists(index)) {
-        throw Fault(cardText(index) + " does not exist");
-    }
-    return cards_[static_cast<std::size_t>(index)];
+    return cards_.existing(index);
 }
 
 Control Win32Runtime::card(std::int16_t index) {
@@ -193,20 +190,15 @@ Control Win32Runtime::card(std::int16_t index) {
 }
 
 bool Win32Runtime::cardExists(std::int16_t index) const {
-    return index >= 1 && index <= 36 && cards_[static_cast<std::size_t>(index)] != nullptr;
+    return cards_.exists(index);
 }
 
 HWND Win32Runtime::cardWindow(std::int16_t index) const {
-    return index >= 0 && index <= 36 ? cards_[static_cast<std::size_t>(index)] : nullptr;
+    return cards_.get(index);
 }
 
 void Win32Runtime::createCard(std::int16_t index) {
-    if (index < 1 || index > 36) {
-        throw Fault(cardText(index) + " is outside the card array 1 to 36");
-    }
-    if (cardExists(index)) {
-        throw Fault(cardText(index) + " already exists");
-    }
+    cards_.checkNew(index);
     holdBoard();
     const HWND model = controls_.cardTemplate.hwnd;
     const auto style =
@@ -223,18 +215,14 @@ void Win32Runtime::createCard(std::int16_t index) {
         throw Fault(cardText(index) + " cannot be created");
     }
     entries_[created].look = look;
-    cards_[static_cast<std::size_t>(index)] = created;
+    cards_.put(index, created);
     applyFont(created, false);
     nameForScreenReaders(created, caption);
 }
 
 void Win32Runtime::destroyCard(std::int16_t index) {
-    if (index == 0) {
-        throw Fault("The card template cannot be destroyed");
-    }
-    HWND doomed = existingCard(index);
+    HWND doomed = cards_.take(index);
     holdBoard();
-    cards_[static_cast<std::size_t>(index)] = nullptr;
     pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
     if (const auto found = entries_.find(doomed); found != entries_.end()) {
         if (found->second.brush != nullptr) {
@@ -594,7 +582,7 @@ void Win32Runtime::cardCommand(int id) {
     if (index < 1 || index > 36 || !cardExists(static_cast<std::int16_t>(index))) {
         return;
     }
-    clicked_ = cards_[static_cast<std::size_t>(index)];
+    clicked_ = cards_.get(static_cast<std::int16_t>(index));
     if (cardClick_) {
         cardClick_(static_cast<std::int16_t>(index));
     }
@@ -608,8 +596,8 @@ bool Win32Runtime::handleCardKey(const MSG& message) {
     }
     if (message.wParam == VK_RETURN) {
         HWND focused = GetFocus();
-        for (std::size_t index = 1; index < cards_.size(); ++index) {
-            if (cards_[index] != nullptr && cards_[index] == focused) {
+        for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+            if (cards_.exists(index) && cards_.get(index) == focused) {
                 SendMessageW(focused, BM_CLICK, 0, 0);
                 return true;
             }
@@ -620,8 +608,8 @@ bool Win32Runtime::handleCardKey(const MSG& message) {
         return false;
     }
     std::vector<HWND> shown;
-    for (std::size_t index = 1; index < cards_.size(); ++index) {
-        HWND card = cards_[index];
+    for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+        HWND card = cards_.get(index);
         if (card != nullptr && IsWindowVisible(card) != 0) {
             shown.push_back(card);
         }

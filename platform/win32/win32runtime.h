@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/random.h"
+#include "platform/cardslots.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -151,7 +152,7 @@ private:
 
     Controls controls_;
     int dpi_;
-    std::array<HWND, 37> cards_{};
+    CardSlots<HWND> cards_;
     std::unordered_map<HWND, Entry> entries_;
     std::unordered_map<const FontSpec*, HFONT> fonts_;
     HWND clicked_ = nullptr;    // the card whose click is being handled
