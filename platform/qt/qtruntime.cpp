@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QThread>
-
 #include <chrono>
 
 namespace platform::qt {

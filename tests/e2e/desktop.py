@@ -77,18 +77,18 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def missing_requirements():
+def missing_requirements(programs=REQUIRED_PROGRAMS, files=REQUIRED_FILES, modules=REQUIRED_MODULES):
     """Names each missing tool with the Debian package that provides it."""
     import importlib
 
     missing = []
-    for program, package in REQUIRED_PROGRAMS:
+    for program, package in programs:
         if shutil.which(program) is None:
             missing.append(f"{program} (Debian package {package})")
-    for path, package in REQUIRED_FILES:
-        if not os.access(path, os.X_OK):
+    for path, package in files:
+        if not os.path.exists(path):
             missing.append(f"{path} (Debian package {package})")
-    for module, package in REQUIRED_MODULES:
+    for module, package in modules:
         try:
             importlib.import_module(module)
         except ImportError:
@@ -135,7 +135,7 @@ class Desktop:
     # --- start-up ----------------------------------------------------------------------------
 
     def __enter__(self):
-        missing = missing_requirements()
+        missing = self._missing_requirements()
         if missing:
             raise E2EFailure("required tools are missing: " + "; ".join(missing))
         os.makedirs(self.artifacts, exist_ok=True)
@@ -149,15 +149,26 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "LANG": "C.UTF-8",
             MARKER_VARIABLE: self.marker,
+            **self._session_variables(),
         }
         try:
-            self._start_x_server()
-            self._start_window_manager()
+            self._start_display()
             self._start_buses()
         except BaseException:
             self.close()
             raise
         return self
+
+    def _missing_requirements(self):
+        return missing_requirements()
+
+    def _session_variables(self):
+        """Variables of the desktop that the display server stands for."""
+        return {}
+
+    def _start_display(self):
+        self._start_x_server()
+        self._start_window_manager()
 
     def __exit__(self, kind, value, trace):
         self.close()

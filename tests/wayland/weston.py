@@ -12,7 +12,7 @@ import tempfile
 import threading
 import time
 
-from desktop import MARKER_VARIABLE, Desktop, E2EFailure, wait_for
+from desktop import Desktop, E2EFailure, missing_requirements, wait_for
 import screen as xscreen
 
 SCREEN_SIZE = (1280, 1024)
@@ -46,21 +46,6 @@ panel-position=top
 """
 
 
-def missing_requirements():
-    import importlib
-
-    missing = [f"{program} (Debian package {package})" for program, package in REQUIRED_PROGRAMS
-               if shutil.which(program) is None]
-    missing += [f"{path} (Debian package {package})" for path, package in REQUIRED_FILES
-                if not os.path.exists(path)]
-    for module, package in REQUIRED_MODULES:
-        try:
-            importlib.import_module(module)
-        except ImportError:
-            missing.append(f"Python module {module} (Debian package {package})")
-    return missing
-
-
 class WestonDesktop(Desktop):
     """Weston on its own socket in a private XDG_RUNTIME_DIR; with XWayland when asked."""
 
@@ -71,32 +56,20 @@ class WestonDesktop(Desktop):
         self.socket = None
 
     def __enter__(self):
-        missing = missing_requirements()
-        if missing:
-            raise E2EFailure("required tools are missing: " + "; ".join(missing))
-        os.makedirs(self.artifacts, exist_ok=True)
-        self.home = tempfile.mkdtemp(prefix=f"{self.name}-", dir=self.artifacts)
-        runtime_dir = os.path.join(self.home, "runtime")
-        os.mkdir(runtime_dir, 0o700)
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "XDG_RUNTIME_DIR": runtime_dir,
-            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-            "XDG_SESSION_TYPE": "wayland",
-            "LANG": "C.UTF-8",
-            MARKER_VARIABLE: self.marker,
-        }
-        try:
-            self._start_weston()
-            self._start_buses()
-        except BaseException:
-            self.close()
-            raise
+        super().__enter__()
         if not self.xwayland:
             self.env.pop("DISPLAY", None)
             os.environ.pop("DISPLAY", None)
         return self
+
+    def _missing_requirements(self):
+        return missing_requirements(REQUIRED_PROGRAMS, REQUIRED_FILES, REQUIRED_MODULES)
+
+    def _session_variables(self):
+        return {"XDG_SESSION_TYPE": "wayland"}
+
+    def _start_display(self):
+        self._start_weston()
 
     def _start_weston(self):
         config = os.path.join(self.home, "weston.ini")
