@@ -170,7 +170,7 @@ Win32Runtime::~Win32Runtime() {
             DeleteObject(entry.brush);
         }
     }
-    for (auto& [spec, font] : fonts_) {
+    for (auto& [face, font] : fonts_) {
         DeleteObject(font);
     }
     if (accessibility_ != nullptr) {
@@ -469,18 +469,18 @@ void Win32Runtime::place(HWND hwnd) {
     }
 }
 
-HFONT Win32Runtime::fontFor(const FontSpec* spec) {
-    if (const auto found = fonts_.find(spec); found != fonts_.end()) {
+HFONT Win32Runtime::fontFor(const FontFace* face) {
+    if (const auto found = fonts_.find(face); found != fonts_.end()) {
         return found->second;
     }
-    const int height = -static_cast<int>(std::lround(spec->points * dpi_ / 72.0));
-    HFONT font = CreateFontW(height, 0, 0, 0, spec->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    const int height = -static_cast<int>(std::lround(face->points * dpi_ / 72.0));
+    HFONT font = CreateFontW(height, 0, 0, 0, face->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, spec->face.c_str());
+                             DEFAULT_PITCH | FF_DONTCARE, face->face.c_str());
     if (font == nullptr) {
         throw Fault("The font cannot be made");
     }
-    fonts_.emplace(spec, font);
+    fonts_.emplace(face, font);
     return font;
 }
 
@@ -499,7 +499,7 @@ void Win32Runtime::setDpi(int dpi) {
     applyLayout();
     dpi_ = dpi;
     std::vector<HFONT> old;
-    for (auto& [spec, font] : fonts_) {
+    for (auto& [face, font] : fonts_) {
         old.push_back(font);
     }
     fonts_.clear();

@@ -1,8 +1,8 @@
 // The runtime services on the Win32 API: the controls of one window, its timer and dialogs.
 #pragma once
 
-#include "platform/random.h"
 #include "platform/cardslots.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -21,7 +21,7 @@ struct IAccPropServices;
 namespace platform::win32 {
 
 // A font as the design names it; its pixel height follows the screen's DPI.
-struct FontSpec {
+struct FontFace {
     std::wstring face;
     double points = 0;
     bool bold = false;
@@ -33,7 +33,7 @@ struct Look {
     Twips left = 0, top = 0, width = 0, height = 0;
     Colour back = 0;
     Colour text = 0;
-    const FontSpec* font = nullptr; // null: the control keeps the system font
+    const FontFace* font = nullptr; // null: the control keeps the system font
 };
 
 struct Placed {
@@ -143,7 +143,7 @@ private:
     void holdBoard();
     bool shownNow(HWND hwnd) const;
     void applyFont(HWND hwnd, bool redraw = true);
-    HFONT fontFor(const FontSpec* spec);
+    HFONT fontFor(const FontFace* face);
     HBRUSH brushOf(HWND hwnd);
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
     void nameForScreenReaders(HWND card, const std::wstring& caption);
@@ -154,7 +154,7 @@ private:
     int dpi_;
     CardSlots<HWND> cards_;
     std::unordered_map<HWND, Entry> entries_;
-    std::unordered_map<const FontSpec*, HFONT> fonts_;
+    std::unordered_map<const FontFace*, HFONT> fonts_;
     HWND clicked_ = nullptr;    // the card whose click is being handled
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;

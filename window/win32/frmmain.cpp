@@ -11,7 +11,7 @@ namespace window::win32 {
 
 namespace {
 
-using platform::win32::FontSpec;
+using platform::win32::FontFace;
 using platform::win32::Look;
 using platform::win32::twipsToPixels;
 using platform::win32::widen;
@@ -20,25 +20,25 @@ const wchar_t kWindowClass[] = L"LumenMemoryGame";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS;
 
-FontSpec fontOf(const design::Font& font) {
-    return FontSpec{widen(font.family), font.points, font.bold};
+FontFace fontOf(const design::Font& font) {
+    return FontFace{widen(font.family), font.points, font.bold};
 }
 
-const FontSpec& cardFont() {
-    static const FontSpec font = fontOf(design::kCardFont);
+const FontFace& cardFont() {
+    static const FontFace font = fontOf(design::kCardFont);
     return font;
 }
-const FontSpec& completeFont() {
-    static const FontSpec font = fontOf(design::kCompleteFont);
+const FontFace& completeFont() {
+    static const FontFace font = fontOf(design::kCompleteFont);
     return font;
 }
-const FontSpec& secondsFont() {
-    static const FontSpec font = fontOf(design::kSecondsFont);
+const FontFace& secondsFont() {
+    static const FontFace font = fontOf(design::kSecondsFont);
     return font;
 }
 
 Look lookOf(const design::Box& box, platform::Colour back, platform::Colour text,
-            const FontSpec* font) {
+            const FontFace* font) {
     return Look{box.left, box.top, box.width, box.height, back, text, font};
 }
 
