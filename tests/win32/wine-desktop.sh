@@ -41,13 +41,17 @@ case "$action" in
 start)
     mkdir -p "$state"
     stop
-    # The X server takes the first display number that is free, and writes it down.
-    rm -f "$state/number"
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
-        3>"$state/number" >"$state/xvfb.log" 2>&1 </dev/null &
+    display=""
+    for ((n = 90; n < 190; n++)); do
+        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+            display=":$n"
+            break
+        fi
+    done
+    [[ -n $display ]] || { echo "error: no free X display number" >&2; exit 1; }
+    setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 \
+        >"$state/xvfb.log" 2>&1 </dev/null &
     echo $! >"$state/xvfb.pid"
-    wait_for 20 "the X server choosing its display" grep -q '[0-9]' "$state/number"
-    display=":$(tr -dc 0-9 <"$state/number")"
     wait_for 20 "the X server on $display starting" xdpyinfo -display "$display"
     DISPLAY="$display" setsid openbox >"$state/openbox.log" 2>&1 </dev/null &
     echo $! >"$state/openbox.pid"
