@@ -53,10 +53,17 @@ start)
         >"$state/xvfb.log" 2>&1 </dev/null &
     echo $! >"$state/xvfb.pid"
     wait_for 20 "the X server on $display starting" xdpyinfo -display "$display"
-    DISPLAY="$display" setsid openbox >"$state/openbox.log" 2>&1 </dev/null &
-    echo $! >"$state/openbox.pid"
-    wait_for 20 "the window manager starting" \
-        sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+    # A window manager that could not take the screen is started once more.
+    for attempt in 1 2; do
+        DISPLAY="$display" setsid openbox --sm-disable >>"$state/openbox.log" 2>&1 </dev/null &
+        echo $! >"$state/openbox.pid"
+        if wait_for 20 "the window manager starting" \
+            sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
+            break
+        fi
+        kill "$(cat "$state/openbox.pid")" 2>/dev/null || true
+        ((attempt < 2)) || exit 1
+    done
     echo "$display" >"$state/display"
     # A prefix that a first try left half made is made afresh once.
     for attempt in 1 2; do
