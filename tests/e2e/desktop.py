@@ -10,6 +10,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import traceback
 import uuid
 
 
@@ -312,3 +313,20 @@ def wait_for(condition, timeout, message, interval=0.02):
         if time.monotonic() >= deadline:
             raise E2EFailure(f"{message} (waited {timeout} s)")
         time.sleep(interval)
+
+
+def report(scenario, artifacts, play):
+    """Plays one scenario and prints how it went; returns the test's exit status."""
+    started = time.monotonic()
+    try:
+        play()
+    except E2EFailure as failure:
+        print(f"FAIL {scenario}: {failure}")
+        print(f"artifacts: {artifacts}")
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print(f"FAIL {scenario}: unexpected error; artifacts: {artifacts}")
+        return 1
+    print(f"PASS {scenario} in {time.monotonic() - started:.1f} s")
+    return 0

@@ -17,13 +17,12 @@ import os
 import subprocess
 import sys
 import time
-import traceback
 
 # The modules beside this script; no bytecode caches in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import E2EFailure, Desktop, wait_for  # noqa: E402
+from desktop import E2EFailure, Desktop, report, wait_for  # noqa: E402
 from screen import wait_pixels  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
@@ -614,9 +613,8 @@ def main():
     if os.path.exists(stale):
         os.remove(stale)
 
-    started = time.monotonic()
-    run = None
-    try:
+    def play():
+        run = None
         with Desktop(arguments.artifacts, arguments.scenario) as desktop:
             try:
                 run = Run(desktop, arguments)
@@ -631,16 +629,8 @@ def main():
             finally:
                 if run is not None:
                     run.screen.close()
-    except E2EFailure as failure:
-        print(f"FAIL {arguments.scenario}: {failure}")
-        print(f"artifacts: {arguments.artifacts}")
-        return 1
-    except Exception:
-        traceback.print_exc()
-        print(f"FAIL {arguments.scenario}: unexpected error; artifacts: {arguments.artifacts}")
-        return 1
-    print(f"PASS {arguments.scenario} in {time.monotonic() - started:.1f} s")
-    return 0
+
+    return report(arguments.scenario, arguments.artifacts, play)
 
 
 if __name__ == "__main__":

@@ -15,13 +15,12 @@ import configparser
 import os
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 
-from desktop import E2EFailure, wait_for  # noqa: E402
+from desktop import E2EFailure, report, wait_for  # noqa: E402
 import run_e2e  # noqa: E402
 import weston  # noqa: E402
 
@@ -372,8 +371,8 @@ def main():
         os.remove(stale)
 
     xwayland, scenario = SCENARIOS[arguments.scenario]
-    started = time.monotonic()
-    try:
+
+    def play():
         with weston.WestonDesktop(arguments.artifacts, arguments.scenario, xwayland) as desktop:
             try:
                 scenario(desktop, arguments)
@@ -384,16 +383,8 @@ def main():
                 except Exception as shot_error:
                     print(f"no screenshot of the failure: {shot_error}")
                 raise
-    except E2EFailure as failure:
-        print(f"FAIL {arguments.scenario}: {failure}")
-        print(f"artifacts: {arguments.artifacts}")
-        return 1
-    except Exception:
-        traceback.print_exc()
-        print(f"FAIL {arguments.scenario}: unexpected error; artifacts: {arguments.artifacts}")
-        return 1
-    print(f"PASS {arguments.scenario} in {time.monotonic() - started:.1f} s")
-    return 0
+
+    return report(arguments.scenario, arguments.artifacts, play)
 
 
 if __name__ == "__main__":
