@@ -171,17 +171,32 @@ class Run:
         self.screen = Screen(display, self.env)
         os.makedirs(args.artifacts, exist_ok=True)
         self.log = open(os.path.join(args.artifacts, f"{args.scenario}.probe.jsonl"), "w")
-        self.game = subprocess.Popen([args.wine_run, args.game], env=self.env)
-        self.probe = Probe(args.wine_run, args.probe, self.log)
         self.clicks = 0
-        self.main = self.probe.wait(lambda s: s.main() if s.main().visible else None, 60,
-                                    "the game's window did not show")
+        # The first Wine programs of a fresh prefix sometimes never come up; the game and the
+        # probe are then started once more. What was started is ended on every failure.
+        for attempt in (1, 2):
+            self.game = subprocess.Popen([args.wine_run, args.game], env=self.env)
+            self.probe = Probe(args.wine_run, args.probe, self.log)
+            try:
+                self.main = self.probe.wait(lambda s: s.main() if s.main().visible else None, 45,
+                                            "the game's window did not show")
+                break
+            except E2EFailure:
+                self._stop_programs()
+                if attempt == 2:
+                    self.screen.close()
+                    self.log.close()
+                    raise
         time.sleep(0.3)
 
-    def close(self):
+    def _stop_programs(self):
         if self.game.poll() is None:
             self.game.kill()
+        self.game.wait(timeout=10)
         self.probe.stop()
+
+    def close(self):
+        self._stop_programs()
         self.screen.close()
         self.log.close()
 
