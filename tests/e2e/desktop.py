@@ -4,6 +4,7 @@ Everything a run starts carries a marker in its environment, so that the teardow
 and end every process it caused, including those that the buses start on demand.
 """
 
+import argparse
 import os
 import shutil
 import signal
@@ -330,3 +331,29 @@ def report(scenario, artifacts, play):
         return 1
     print(f"PASS {scenario} in {time.monotonic() - started:.1f} s")
     return 0
+
+
+def scenario_parser(description, scenarios):
+    """The arguments that every end-to-end runner takes: the game, the artifacts' folder, the
+    scenario, and the accessibility dump tool."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("binary")
+    parser.add_argument("artifacts")
+    parser.add_argument("scenario", choices=sorted(scenarios))
+    parser.add_argument("--a11y-dump", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "a11y-dump"))
+    return parser
+
+
+def prepare(arguments):
+    """Makes the paths absolute and removes an earlier run's failure screenshot, which would
+    tell of a failure that is not this run's. False when the game is no executable file."""
+    arguments.binary = os.path.abspath(arguments.binary)
+    arguments.artifacts = os.path.abspath(arguments.artifacts)
+    if not os.access(arguments.binary, os.X_OK):
+        print(f"FAIL {arguments.scenario}: the game {arguments.binary} is not an executable file")
+        return False
+    stale = os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png")
+    if os.path.exists(stale):
+        os.remove(stale)
+    return True

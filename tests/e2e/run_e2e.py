@@ -9,7 +9,6 @@ accessibility tree, the window manager's properties and the screen's pixels. Scr
 and logs go to ARTIFACT_DIR; a failing check says what it expected and saves a screenshot.
 """
 
-import argparse
 import datetime
 import glob
 import math
@@ -22,7 +21,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import E2EFailure, Desktop, report, wait_for  # noqa: E402
+from desktop import E2EFailure, Desktop, prepare, report, scenario_parser, wait_for  # noqa: E402
 from screen import wait_pixels  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
@@ -595,23 +594,9 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("binary")
-    parser.add_argument("artifacts")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--a11y-dump", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                             "..", "..", "tools", "a11y-dump"))
-    arguments = parser.parse_args()
-    arguments.binary = os.path.abspath(arguments.binary)
-    arguments.artifacts = os.path.abspath(arguments.artifacts)
-    if not os.access(arguments.binary, os.X_OK):
-        print(f"FAIL {arguments.scenario}: the game {arguments.binary} is not an executable file")
+    arguments = scenario_parser(__doc__.splitlines()[0], SCENARIOS).parse_args()
+    if not prepare(arguments):
         return 1
-
-    # A failure screenshot from an earlier run would tell of a failure that is not this run's.
-    stale = os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png")
-    if os.path.exists(stale):
-        os.remove(stale)
 
     def play():
         run = None

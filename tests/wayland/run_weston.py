@@ -10,7 +10,6 @@ as assistive technology does, and read from the compositor's screenshots and fro
 requests it sent to the compositor. Screenshots and logs go to ARTIFACT_DIR.
 """
 
-import argparse
 import configparser
 import os
 import sys
@@ -20,7 +19,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
 
-from desktop import E2EFailure, report, wait_for  # noqa: E402
+from desktop import E2EFailure, prepare, report, scenario_parser, wait_for  # noqa: E402
 import run_e2e  # noqa: E402
 import weston  # noqa: E402
 
@@ -353,22 +352,12 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("binary")
-    parser.add_argument("artifacts")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--a11y-dump", default=os.path.join(HERE, "..", "..", "tools", "a11y-dump"))
+    parser = scenario_parser(__doc__.splitlines()[0], SCENARIOS)
     parser.add_argument("--desktop-entry", default=os.path.join(
         HERE, "..", "..", "packaging", "org.example.lumengames.MemoryGame.desktop"))
     arguments = parser.parse_args()
-    arguments.binary = os.path.abspath(arguments.binary)
-    arguments.artifacts = os.path.abspath(arguments.artifacts)
-    if not os.access(arguments.binary, os.X_OK):
-        print(f"FAIL {arguments.scenario}: the game {arguments.binary} is not an executable file")
+    if not prepare(arguments):
         return 1
-    stale = os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png")
-    if os.path.exists(stale):
-        os.remove(stale)
 
     xwayland, scenario = SCENARIOS[arguments.scenario]
 
