@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
 // The highest system colour index that GetSysColor knows (COLOR_MENUBAR).
 constexpr std::uint32_t kLastSystemColour = 30;
-// Destroys a card whose click was still being handled when the game destroyed it.
-constexpr UINT kDestroyLater = WM_APP + 1;
 // Applies the pending layout; posted when the first change of a handler is recorded.
 constexpr UINT kApplyLayout = WM_APP + 2;
 
@@ -55,9 +53,6 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                 return 0;
             }
             break;
-        case kDestroyLater:
-            DestroyWindow(reinterpret_cast<HWND>(lParam));
-            return 0;
         case kApplyLayout:
             runtime->applyLayout();
             return 0;
@@ -200,50 +195,83 @@ HWND Win32Runtime::cardWindow(std::int16_t index) const {
 void Win32Runtime::createCard(std::int16_t index) {
     cards_.checkNew(index);
     holdBoard();
+    cardsChanged_ = true;
     const HWND model = controls_.cardTemplate.hwnd;
-    const auto style =
-        static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) & ~static_cast<DWORD>(WS_VISIBLE);
     const std::wstring caption = windowText(model);
-    auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
     const Look look = entries_.at(model).look; // a copy: adding the card may move the entries
-    HWND created = CreateWindowExW(
-        0, cardClass(instance), caption.c_str(), style, twipsToPixels(look.left, dpi_),
-        twipsToPixels(look.top, dpi_), twipsToPixels(look.width, dpi_),
-        twipsToPixels(look.height, dpi_), controls_.picture.hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCardId + index)), instance, nullptr);
-    if (created == nullptr) {
-        throw Fault(cardText(index) + " cannot be created");
+    const auto id = static_cast<LONG_PTR>(kFirstCardId + index);
+    HWND card = nullptr;
+    while (card == nullptr && !spare_.empty()) {
+        card = spare_.back();
+        spare_.pop_back();
+        if (IsWindow(card) == 0) { // closed from outside since
+            pending_.erase(std::remove(pending_.begin(), pending_.end(), card), pending_.end());
+            entries_.erase(card);
+            card = nullptr;
+        }
     }
-    entries_[created].look = look;
-    cards_.put(index, created);
-    applyFont(created, false);
-    nameForScreenReaders(created, caption);
+    if (card != nullptr) {
+        // The window of a card destroyed before, without an id and hidden or about to be: it
+        // becomes this card, with the template's caption and look, and hidden as made.
+        SetWindowLongPtrW(card, GWLP_ID, id);
+        if (windowText(card) != caption && SetWindowTextW(card, caption.c_str()) == 0) {
+            throw Fault(cardText(index) + " cannot be created");
+        }
+        Entry& entry = entries_[card];
+        entry.look = look;
+        entry.placePending = true;
+        entry.shownPending = shownNow(card) ? Shown::Hide : Shown::Unchanged;
+        markPending(card, entry);
+    } else {
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) &
+                           ~static_cast<DWORD>(WS_VISIBLE);
+        auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
+        card = CreateWindowExW(0, cardClass(instance), caption.c_str(), style,
+                               twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
+                               twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
+                               controls_.picture.hwnd, reinterpret_cast<HMENU>(id), instance,
+                               nullptr);
+        if (card == nullptr) {
+            throw Fault(cardText(index) + " cannot be created");
+        }
+        entries_[card].look = look;
+        applyFont(card, false);
+    }
+    cards_.put(index, card);
+    nameForScreenReaders(card, caption);
 }
 
 void Win32Runtime::destroyCard(std::int16_t index) {
     HWND doomed = cards_.take(index);
-    holdBoard();
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
-    if (const auto found = entries_.find(doomed); found != entries_.end()) {
-        if (found->second.brush != nullptr) {
-            DeleteObject(found->second.brush);
-        }
-        entries_.erase(found);
+    if (IsWindow(doomed) == 0) {
+        // The window has gone some other way.
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
+        entries_.erase(doomed);
+        throw Fault(cardText(index) + " cannot be destroyed");
     }
+    holdBoard();
+    cardsChanged_ = true;
     if (accessibility_ != nullptr) {
         MSAAPROPID name = PROPID_ACC_NAME;
         accessibility_->ClearHwndProps(doomed, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                                        &name, 1);
     }
-    if (doomed == clicked_) {
-        // Its click is still being handled inside the button's own message handling: the
-        // window goes once control is back in the message loop.
-        ShowWindow(doomed, SW_HIDE);
-        SetWindowLongPtrW(doomed, GWLP_ID, 0);
-        PostMessageW(controls_.picture.hwnd, kDestroyLater, 0, reinterpret_cast<LPARAM>(doomed));
-    } else if (DestroyWindow(doomed) == 0) {
-        throw Fault(cardText(index) + " cannot be destroyed");
+    // Its window is kept, hidden and without an id, for the next card made: making and
+    // destroying a window costs far more than moving one. It is hidden with the layout, so that
+    // a card made again in the same handler is only moved; until then its board paints nothing.
+    if (GetFocus() == doomed) {
+        SetFocus(controls_.window);
     }
+    SetWindowLongPtrW(doomed, GWLP_ID, 0);
+    Entry& entry = entryOf(doomed);
+    entry.placePending = false;
+    entry.shownPending = shownNow(doomed) ? Shown::Hide : Shown::Unchanged;
+    if (entry.shownPending == Shown::Unchanged) {
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
+    } else {
+        markPending(doomed, entry);
+    }
+    spare_.push_back(doomed);
 }
 
 void Win32Runtime::nameForScreenReaders(HWND card, const std::wstring& caption) {
@@ -378,23 +406,38 @@ void Win32Runtime::applyLayout() {
     std::vector<HWND> due;
     due.swap(pending_);
     HWND board = controls_.picture.hwnd;
+    const auto boardAt = std::find(due.begin(), due.end(), board);
+    bool boardDue = boardAt != due.end();
+    if (boardDue) {
+        due.erase(boardAt);
+    }
+    // A board that this layout shows is shown first, before its new cards, and held: shown
+    // with its cards shown, it would have each of them painted on its own.
+    if (boardDue && cardsChanged_ && !boardHeld_ &&
+        entryOf(board).shownPending == Shown::Show) {
+        applyPending(board);
+        boardDue = false;
+        SendMessageW(board, WM_SETREDRAW, FALSE, 0);
+        boardHeld_ = true;
+    }
+    // The cards while the board paints nothing (held, or hidden); then the board.
+    for (HWND hwnd : due) {
+        applyPending(hwnd);
+    }
     if (boardHeld_) {
-        // The cards first, while the board still paints nothing; then the board once, whole.
-        const auto boardItself = std::stable_partition(
-            due.begin(), due.end(), [board](HWND hwnd) { return hwnd != board; });
-        for (auto at = due.begin(); at != boardItself; ++at) {
-            applyPending(*at);
-        }
-        due.erase(due.begin(), boardItself);
         boardHeld_ = false;
         if (IsWindow(board) != 0) {
             SendMessageW(board, WM_SETREDRAW, TRUE, 0);
-            RedrawWindow(board, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
     }
-    for (HWND hwnd : due) {
-        applyPending(hwnd);
+    if (boardDue) {
+        applyPending(board);
+    }
+    if (cardsChanged_) {
+        cardsChanged_ = false;
+        if (IsWindowVisible(board) != 0) {
+            paintBoardAtOnce();
+        }
     }
 }
 
@@ -423,9 +466,48 @@ void Win32Runtime::applyPending(HWND hwnd) {
     }
 }
 
+void Win32Runtime::paintBoardAtOnce() {
+    // The board with its frame first: its own area, around its cards.
+    HWND board = controls_.picture.hwnd;
+    RedrawWindow(board, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ERASENOW);
+    // Then every shown card, drawn as it draws itself, through one device context of the
+    // board: a window paints one at a time, each with a context and an update of its own.
+    struct BoardDc {
+        HWND board;
+        HDC dc;
+        ~BoardDc() {
+            if (dc != nullptr) {
+                ReleaseDC(board, dc);
+            }
+        }
+    } const painting{board, GetDCEx(board, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)};
+    if (HDC dc = painting.dc; dc != nullptr) {
+        const HWND focused = GetFocus();
+        for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+            HWND card = cards_.get(index);
+            if (card == nullptr || IsWindowVisible(card) == 0) {
+                continue;
+            }
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_BUTTON;
+            item.CtlID = static_cast<UINT>(kFirstCardId + index);
+            item.itemAction = ODA_DRAWENTIRE;
+            item.itemState = card == focused ? ODS_FOCUS : 0;
+            item.hwndItem = card;
+            item.hDC = dc;
+            GetWindowRect(card, &item.rcItem);
+            MapWindowPoints(nullptr, board, reinterpret_cast<POINT*>(&item.rcItem), 2);
+            drawCard(item);
+        }
+    }
+    // What the cards would paint is on the screen: nothing is left for them to paint.
+    RedrawWindow(board, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_ALLCHILDREN);
+}
+
 void Win32Runtime::holdBoard() {
     // Cards made and destroyed on a board that shows cost a repaint of the board each; held,
-    // the board is painted once when the layout is applied.
+    // the board is painted once, with its cards, when the layout is applied.
     HWND board = controls_.picture.hwnd;
     if (boardHeld_ || IsWindowVisible(board) == 0) {
         return;
@@ -582,11 +664,9 @@ void Win32Runtime::cardCommand(int id) {
     if (index < 1 || index > 36 || !cardExists(static_cast<std::int16_t>(index))) {
         return;
     }
-    clicked_ = cards_.get(static_cast<std::int16_t>(index));
     if (cardClick_) {
         cardClick_(static_cast<std::int16_t>(index));
     }
-    clicked_ = nullptr;
     applyLayout();
 }
 

@@ -141,6 +141,7 @@ private:
     void markPending(HWND hwnd, Entry& entry);
     void applyPending(HWND hwnd);
     void holdBoard();
+    void paintBoardAtOnce();
     bool shownNow(HWND hwnd) const;
     void applyFont(HWND hwnd, bool redraw = true);
     HFONT fontFor(const FontFace* face);
@@ -155,10 +156,11 @@ private:
     CardSlots<HWND> cards_;
     std::unordered_map<HWND, Entry> entries_;
     std::unordered_map<const FontFace*, HFONT> fonts_;
-    HWND clicked_ = nullptr;    // the card whose click is being handled
+    std::vector<HWND> spare_;   // windows of destroyed cards, hidden, for cards made later
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;
     bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
+    bool cardsChanged_ = false; // cards made or destroyed since the layout was last applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
     bool timerEnabled_ = false;

@@ -55,6 +55,11 @@ def expected_cells(cards, dpi=96):
             for row in range(layout["rows"]) for column in range(layout["columns"])]
 
 
+def arrangement(snapshot):
+    """Which card shows where: card index to its window's top-left corner."""
+    return {i: (c.left, c.top) for i, c in snapshot.shown_cards().items()}
+
+
 class Window:
     """One window of a probe snapshot."""
 
@@ -215,10 +220,11 @@ class Run:
         wait_for(lambda: not self.probe.latest().popups(), 10, "the menu did not close")
 
     def deal(self, cards, keyboard=False, dpi=96):
-        # A deal makes new cards: the old board's windows must be gone, or a re-deal of the same
-        # size would look dealt before its handler has even run.
+        # A deal shuffles the cards to new places: the old board's order must be gone, or a
+        # re-deal of the same size would look dealt before its handler has even run. (The same
+        # order again has a chance of one in 20 factorial.)
         before = self.probe.latest()
-        old = {c.hwnd for c in before.shown_cards().values()} if before else set()
+        old = arrangement(before) if before else {}
         if keyboard:
             self.screen.key("F10")
             self.screen.key("Down")
@@ -231,13 +237,18 @@ class Run:
         else:
             self.menu(0, 0 if cards == 20 else 1)
         def dealt(s):
-            # Every card shown, face down, at its grid place: the deal handler has finished.
-            shown, picture = s.shown_cards(), s.picture()
+            # Every card shown, face down, at its grid place, on the board at its place: the deal
+            # handler has finished and its layout is applied. (Another process can see a window
+            # shown a moment before it stands at its new place.)
+            shown, picture, main = s.shown_cards(), s.picture(), s.main()
+            if (picture.left - main.inner[0], picture.top - main.inner[1]) != scaled(BOARD_TWIPS, dpi):
+                return None
             corners = sorted((c.left - picture.inner[0], c.top - picture.inner[1]) for c in shown.values())
             done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
-                all(not c.text and c.hwnd not in old for c in shown.values())
+                all(not c.text for c in shown.values()) and arrangement(s) != old
             return shown if done else None
-        shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid")
+        shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid "
+                                "at its place")
         self.clicks = 0
         return shown
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <oleacc.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,15 +137,44 @@ TEST_F(Win32RuntimeTest, createdCardCopiesTheTemplateIntoThePictureBox) {
 }
 
 TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
-    rt().createCard(9);
+    const Control card = shownCard(9);
     HWND first = rt().cardWindow(9);
+    rt().setCaption(card, "7");
+    rt().setBackColor(card, kReveal);
+    SetFocus(first);
     rt().destroyCard(9);
+    settle();
     EXPECT_FALSE(rt().cardExists(9));
-    EXPECT_EQ(IsWindow(first), FALSE);
+    EXPECT_THROW(rt().card(9), Fault);
+    // What is left of it answers to no card and shows nowhere.
+    EXPECT_EQ(GetDlgCtrlID(first), 0);
+    EXPECT_EQ(IsWindowVisible(first), FALSE);
+    EXPECT_NE(GetFocus(), first);
+
+    // Made again, the card is the template's copy, not what the destroyed card was.
     rt().createCard(9);
-    EXPECT_TRUE(rt().cardExists(9));
-    EXPECT_NE(IsWindow(rt().cardWindow(9)), FALSE);
+    settle();
+    HWND again = rt().cardWindow(9);
+    ASSERT_NE(IsWindow(again), FALSE);
+    EXPECT_EQ(GetDlgCtrlID(again), platform::win32::kFirstCardId + 9);
+    EXPECT_EQ(rt().caption(rt().card(9)), "");
+    EXPECT_EQ(rt().visible(rt().card(9)), kFalse);
+    EXPECT_EQ(IsWindowVisible(again), FALSE);
+    EXPECT_EQ(rt().lookOf(again).back, window::design::kInactiveTitleText);
+    const RECT place = rectInParent(again);
+    const RECT modelPlace = rectInParent(rt().cardWindow(0));
+    EXPECT_EQ(place.left, modelPlace.left);
+    EXPECT_EQ(place.top, modelPlace.top);
     EXPECT_NE(IsWindow(rt().cardWindow(0)), FALSE);
+
+    // A left-over window closed from outside is not taken for a new card.
+    rt().destroyCard(9);
+    settle();
+    SendMessageW(again, WM_CLOSE, 0, 0);
+    ASSERT_EQ(IsWindow(again), FALSE);
+    rt().createCard(9);
+    EXPECT_NE(IsWindow(rt().cardWindow(9)), FALSE);
+    EXPECT_EQ(GetDlgCtrlID(rt().cardWindow(9)), platform::win32::kFirstCardId + 9);
 }
 
 TEST_F(Win32RuntimeTest, geometryInTwipsBecomesPixelsInTheContainer) {
@@ -389,6 +419,48 @@ TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickRetu
     EXPECT_FALSE(rt().cardExists(2));
 }
 
+TEST_F(Win32RuntimeTest, aDealIsPaintedWholeWhenItsLayoutIsApplied) {
+    // On a board that shows (one card destroyed and the board's cards made again, as a re-deal
+    // does) and on a hidden board that the deal shows (the first deal, or one after a game).
+    for (const bool boardShown : {true, false}) {
+        SCOPED_TRACE(boardShown ? "re-deal on a shown board" : "deal on a hidden board");
+        if (boardShown) {
+            shownCard(1);
+            rt().destroyCard(1);
+        } else {
+            rt().setVisible(platform::pictureofwin, kFalse);
+            settle();
+            ASSERT_EQ(IsWindowVisible(picture()), FALSE);
+        }
+        rt().setVisible(platform::pictureofwin, kTrue);
+        for (std::int16_t index = 1; index <= 6; ++index) {
+            rt().createCard(index);
+            const Control card = rt().card(index);
+            rt().setVisible(card, kTrue);
+            rt().setLeft(card, static_cast<platform::Twips>(120 + 960 * (index - 1)));
+            rt().setTop(card, 120);
+            rt().setBackColor(card, kFaceDown);
+        }
+        rt().applyLayout(); // what the window does when a handler returns
+        // Painted before any message is handled: nothing is left to paint, and it shows.
+        RECT pending{};
+        EXPECT_EQ(GetUpdateRect(picture(), &pending, FALSE), FALSE);
+        for (std::int16_t index = 1; index <= 6; ++index) {
+            HWND card = rt().cardWindow(index);
+            EXPECT_NE(IsWindowVisible(card), FALSE) << "card " << index;
+            EXPECT_EQ(GetUpdateRect(card, &pending, FALSE), FALSE) << "card " << index;
+            EXPECT_EQ(pixelOf(card, 10, 10), RGB(216, 228, 248)) << "card " << index;
+            EXPECT_EQ(rectInParent(card).left, 8 + 64 * (index - 1)) << "card " << index;
+        }
+        EXPECT_EQ(pixelOf(picture(), 70, 4), RGB(255, 255, 192)) << "between the cards";
+        EXPECT_EQ(pixelOf(picture(), 30, 80), RGB(255, 255, 192)) << "below the cards";
+        for (std::int16_t index = 1; index <= 6; ++index) {
+            rt().destroyCard(index);
+        }
+        settle();
+    }
+}
+
 TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {
     const Control first = shownCard(1);
     const Control second = shownCard(2);
@@ -437,10 +509,18 @@ TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     HWND card = rt().cardWindow(3);
     PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_TRUE(pumpUntil([&] { return IsWindow(card) == FALSE; }, 3000));
-    EXPECT_FALSE(rt().cardExists(3));
+    EXPECT_TRUE(pumpUntil([&] { return !rt().cardExists(3); }, 3000));
+    pumpFor(50);
+    EXPECT_EQ(IsWindowVisible(card), FALSE);
+    EXPECT_EQ(GetDlgCtrlID(card), 0);
+    // Made again, the card takes clicks as its own.
     rt().createCard(3);
-    EXPECT_TRUE(rt().cardExists(3));
+    rt().setVisible(rt().card(3), kTrue);
+    settle();
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    SendMessageW(rt().cardWindow(3), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{3}));
 }
 
 TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
