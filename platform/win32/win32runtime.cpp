@@ -25,6 +25,15 @@ const wchar_t kPictureBoxClass[] = L"LumenPictureBox";
 const wchar_t kCardClass[] = L"LumenCard";
 const wchar_t kFaceDownName[] = L"Face-down card";
 
+// A function of a system library, or null.
+template <typename Function> Function systemFunction(HMODULE library, const char* name) {
+    if (library == nullptr) {
+        return nullptr;
+    }
+    // Through the generic function type, which any function pointer converts to and from.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 std::string cardText(std::int16_t index) {
     return "Card " + std::to_string(index);
 }
@@ -137,13 +146,23 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
 }
 
 IAccPropServices* Win32Runtime::accessibility() {
-    // Screen readers: the names of the cards, from the first card made on (not needed for the
-    // first frame). Without the service the cards keep their captions as their names.
+    // Screen readers: the names of the cards, from the first card made on. COM and its library
+    // are loaded then, not at start-up, which they would slow down for nothing on screen.
+    // Without the service the cards keep their captions as their names.
     if (!accessibilityTried_) {
         accessibilityTried_ = true;
+        HMODULE com = LoadLibraryW(L"ole32.dll");
+        const auto initialise = systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(com, "CoInitializeEx");
+        const auto create = systemFunction<HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*)>(
+            com, "CoCreateInstance");
+        uninitialise_ = systemFunction<void(WINAPI*)()>(com, "CoUninitialize");
+        if (initialise == nullptr || create == nullptr || uninitialise_ == nullptr) {
+            return nullptr;
+        }
+        comStarted_ = SUCCEEDED(initialise(nullptr, COINIT_APARTMENTTHREADED));
         void* services = nullptr;
-        if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_IAccPropServices, &services))) {
+        if (SUCCEEDED(create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IAccPropServices, &services))) {
             accessibility_ = static_cast<IAccPropServices*>(services);
         }
     }
@@ -170,6 +189,9 @@ Win32Runtime::~Win32Runtime() {
     }
     if (accessibility_ != nullptr) {
         accessibility_->Release();
+    }
+    if (comStarted_) {
+        uninitialise_();
     }
 }
 

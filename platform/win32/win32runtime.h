@@ -168,6 +168,8 @@ private:
     RandomGenerator random_;
     IAccPropServices* accessibility_ = nullptr;
     bool accessibilityTried_ = false;
+    bool comStarted_ = false; // COM was started on this thread for the service
+    void(WINAPI* uninitialise_)() = nullptr;
 };
 
 // The window class of the cards: owner-drawn push buttons.

@@ -2,12 +2,9 @@
 #include "window/win32/frmmain.h"
 
 #include <exception>
-#include <objbase.h>
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // The screen readers' names of the cards live in a COM service of this thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 1;
     try {
         window::win32::frmmain form(instance);
@@ -23,9 +20,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         MultiByteToWideChar(CP_UTF8, 0, fault.what(), -1, text.data(), length);
         MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
         status = 1;
-    }
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
     }
     return status;
 }
