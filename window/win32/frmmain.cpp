@@ -53,6 +53,24 @@ HWND createChild(DWORD exStyle, const wchar_t* windowClass, const wchar_t* text,
     return child;
 }
 
+// The outer size of a window whose client area is the design's at `dpi`, below one menu row.
+SIZE frameSize(int dpi) {
+    RECT frame{0, 0, twipsToPixels(design::kClientWidth, dpi),
+               twipsToPixels(design::kClientHeight, dpi)};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, TRUE, 0, static_cast<UINT>(dpi));
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The top left corner of a window of `size` centred in the work area of `monitor`.
+POINT centredOn(HMONITOR monitor, SIZE size) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    const RECT& work = info.rcWork;
+    return POINT{work.left + (work.right - work.left - size.cx) / 2,
+                 work.top + (work.bottom - work.top - size.cy) / 2};
+}
+
 int windowDpi(HWND hwnd) {
     const UINT dpi = GetDpiForWindow(hwnd);
     return dpi != 0 ? static_cast<int>(dpi) : USER_DEFAULT_SCREEN_DPI;
@@ -74,14 +92,21 @@ frmmain::frmmain(HINSTANCE instance) {
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         throw platform::Fault("The window class cannot be registered");
     }
+    buildMenu();
+    // Made with its menu at its size and place, centred on the main screen: each change of a
+    // window's frame afterwards costs the window system a round trip, at start-up too.
     const std::wstring title = widen(design::kTitle);
-    window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+    const UINT systemDpi = GetDpiForSystem();
+    dpi_ = systemDpi != 0 ? static_cast<int>(systemDpi) : USER_DEFAULT_SCREEN_DPI;
+    const SIZE size = frameSize(dpi_);
+    const POINT place = centredOn(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), size);
+    window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, place.x, place.y,
+                              size.cx, size.cy, nullptr, menu_, instance, this);
     if (window_ == nullptr) {
+        DestroyMenu(menu_);
         throw platform::Fault("The window cannot be created");
     }
     dpi_ = windowDpi(window_);
-    buildMenu();
     buildControls(instance);
     fitClientArea();
 
@@ -112,8 +137,7 @@ void frmmain::buildMenu() {
         AppendMenuW(newgame1, MF_STRING, kTwin36, twin36.c_str()) == 0 ||
         AppendMenuW(game1, MF_POPUP, reinterpret_cast<UINT_PTR>(newgame1), newGame.c_str()) == 0 ||
         AppendMenuW(game1, MF_STRING, kExit1, exit1.c_str()) == 0 ||
-        AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), gameMenu.c_str()) == 0 ||
-        SetMenu(window_, menu_) == 0) {
+        AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), gameMenu.c_str()) == 0) {
         throw platform::Fault("The menu cannot be built");
     }
 }
@@ -151,19 +175,19 @@ void frmmain::buildControls(HINSTANCE instance) {
 }
 
 void frmmain::fitClientArea() {
-    const int width = twipsToPixels(design::kClientWidth, dpi_);
-    const int height = twipsToPixels(design::kClientHeight, dpi_);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, TRUE, 0, static_cast<UINT>(dpi_));
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = frameSize(dpi_);
+    RECT outer{};
+    GetWindowRect(window_, &outer);
+    if (outer.right - outer.left != size.cx || outer.bottom - outer.top != size.cy) {
+        SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // A menu bar of another height than the one reckoned with: correct by the difference.
     RECT client{};
     GetClientRect(window_, &client);
-    const int missingWidth = width - client.right;
-    const int missingHeight = height - client.bottom;
+    const int missingWidth = twipsToPixels(design::kClientWidth, dpi_) - client.right;
+    const int missingHeight = twipsToPixels(design::kClientHeight, dpi_) - client.bottom;
     if (missingWidth != 0 || missingHeight != 0) {
-        RECT outer{};
         GetWindowRect(window_, &outer);
         SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + missingWidth,
                      outer.bottom - outer.top + missingHeight,
@@ -174,14 +198,11 @@ void frmmain::fitClientArea() {
 void frmmain::show() {
     RECT outer{};
     GetWindowRect(window_, &outer);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const SIZE size{outer.right - outer.left, outer.bottom - outer.top};
+    const POINT place = centredOn(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), size);
+    if (place.x != outer.left || place.y != outer.top) {
+        SetWindowPos(window_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
 }
