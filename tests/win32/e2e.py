@@ -237,11 +237,14 @@ class Run:
         else:
             self.menu(0, 0 if cards == 20 else 1)
         def dealt(s):
-            # Every card shown, face down, at its grid place, on the board at its place: the deal
-            # handler has finished and its layout is applied. (Another process can see a window
-            # shown a moment before it stands at its new place.)
+            # Every card shown, face down, at its grid place, on the board shown at its place: the
+            # deal handler has finished and its layout is applied. (Another process can see a
+            # window shown a moment before it stands at its new place; and the probe reads one
+            # window after another, so that it can read the board while the handler holds it,
+            # hidden, and its cards once the handler is done.)
             shown, picture, main = s.shown_cards(), s.picture(), s.main()
-            if (picture.left - main.inner[0], picture.top - main.inner[1]) != scaled(BOARD_TWIPS, dpi):
+            if not picture.visible or \
+                    (picture.left - main.inner[0], picture.top - main.inner[1]) != scaled(BOARD_TWIPS, dpi):
                 return None
             corners = sorted((c.left - picture.inner[0], c.top - picture.inner[1]) for c in shown.values())
             done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
