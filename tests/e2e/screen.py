@@ -85,6 +85,21 @@ class Screen:
         xtest.fake_input(self.connection, X.MotionNotify, x=int(x), y=int(y))
         self.connection.sync()
 
+    def wait_pointer_free(self, timeout=5.0):
+        """Waits until no client holds the pointer, as a menu does while it is open and for a
+        moment after it has gone (until its client has sent its release on); true when free."""
+        deadline = time.monotonic() + timeout
+        while True:
+            status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync,
+                                            X.NONE, X.NONE, X.CurrentTime)
+            if status == X.GrabSuccess:
+                self.connection.ungrab_pointer(X.CurrentTime)
+                self.connection.sync()
+                return True
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+
     def click(self, x, y, button=1):
         """Moves the pointer to (x, y) and presses and releases a mouse button there."""
         self.move(x, y)

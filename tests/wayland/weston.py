@@ -246,6 +246,9 @@ class XWaylandScreen(xscreen.Screen):
         if not self._in_popup(x, y):
             dx, dy = self._offset()
             x, y = x + dx, y + dy
+            # A click meant for the window, made while a closed menu's client still holds the
+            # pointer, would go to the menu's client and be lost.
+            self.wait_pointer_free()
         # As a hand does: the pointer arrives with a motion, and the button is held a moment.
         self.move(x - 2, y - 2)
         self.move(x, y)
