@@ -227,8 +227,7 @@ void Win32Runtime::createCard(std::int16_t index) {
         card = spare_.back();
         spare_.pop_back();
         if (IsWindow(card) == 0) { // closed from outside since
-            pending_.erase(std::remove(pending_.begin(), pending_.end(), card), pending_.end());
-            entries_.erase(card);
+            forget(card);
             card = nullptr;
         }
     }
@@ -267,8 +266,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
     HWND doomed = cards_.take(index);
     if (IsWindow(doomed) == 0) {
         // The window has gone some other way.
-        pending_.erase(std::remove(pending_.begin(), pending_.end(), doomed), pending_.end());
-        entries_.erase(doomed);
+        forget(doomed);
         throw Fault(cardText(index) + " cannot be destroyed");
     }
     holdBoard();
@@ -294,6 +292,16 @@ void Win32Runtime::destroyCard(std::int16_t index) {
         markPending(doomed, entry);
     }
     spare_.push_back(doomed);
+}
+
+void Win32Runtime::forget(HWND gone) {
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), gone), pending_.end());
+    if (const auto found = entries_.find(gone); found != entries_.end()) {
+        if (found->second.brush != nullptr) {
+            DeleteObject(found->second.brush);
+        }
+        entries_.erase(found);
+    }
 }
 
 void Win32Runtime::nameForScreenReaders(HWND card, const std::wstring& caption) {

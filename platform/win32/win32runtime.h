@@ -136,6 +136,8 @@ private:
     };
 
     HWND existingCard(std::int16_t index) const;
+    // Drops what is kept of a control whose window has gone: its pending layout and its brush.
+    void forget(HWND gone);
     Entry& entryOf(HWND hwnd);
     void place(HWND hwnd);
     void markPending(HWND hwnd, Entry& entry);
