@@ -4,7 +4,7 @@
 
 #include "platform/qt/cardbutton.h"
 #include "tests/qt/messageboxwatch.h"
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -63,14 +63,14 @@ inline QList<QPoint> expectedCells(int cards) {
 
 class Window {
 public:
-    Window() : form_(std::make_unique<window::frmmain>()) {
+    Window() : form_(std::make_unique<window::qt::frmmain>()) {
         QVERIFY2(form_->load(), "the load handler faulted");
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
 
-    window::frmmain& form() { return *form_; }
+    window::qt::frmmain& form() { return *form_; }
 
     template <typename T> T* child(const char* name) const {
         return form_->findChild<T*>(QString::fromLatin1(name));
@@ -115,7 +115,7 @@ public:
 private:
     // Watches from before the window loads; a fault in a deal or a click fails the test at once.
     MessageBoxWatch boxes_;
-    std::unique_ptr<window::frmmain> form_;
+    std::unique_ptr<window::qt::frmmain> form_;
 };
 
 } // namespace e2e

@@ -9,7 +9,7 @@
 // deals and fails when the last figure exceeds the one after the first K deals by more than
 // L KiB (0: no limit, as under a sanitizer, whose allocator holds freed memory back).
 #include "platform/qt/cardbutton.h"
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +71,7 @@ bool parse(int argc, char* argv[], Options& options) {
 
 class Driver {
 public:
-    explicit Driver(window::frmmain& form) : form_(form) {
+    explicit Driver(window::qt::frmmain& form) : form_(form) {
         twin20_ = form.findChild<QAction*>(QStringLiteral("twin20"));
         twin36_ = form.findChild<QAction*>(QStringLiteral("twin36"));
         // No box is expected; one that comes anyway is recorded and closed.
@@ -137,7 +137,7 @@ private:
         card->click();
     }
 
-    window::frmmain& form_;
+    window::qt::frmmain& form_;
     QAction* twin20_ = nullptr;
     QAction* twin36_ = nullptr;
     QTimer boxes_;
@@ -159,7 +159,7 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        window::frmmain form;
+        window::qt::frmmain form;
         if (!form.load()) {
             return form.exitCode();
         }

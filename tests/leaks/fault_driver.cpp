@@ -3,7 +3,7 @@
 //   untrapped  a clock tick meets a start time that is no time: the window shows the fault's
 //              description in a box and ends the program with status 1
 // Every box is written to standard output as "box: <text>" and closed as a player would.
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
         return 64;
     }
 
-    window::frmmain form;
+    window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }

@@ -1,7 +1,7 @@
 // Runs the whole program and ends it one way, so that a test can check the exit status:
 //   exit       choose Game > Exit with a board in play
 //   close      close the window as the close box does
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s exit|close\n", argv[0]);
         return 64;
     }
-    window::frmmain form;
+    window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }

@@ -1,11 +1,11 @@
 // Raises the main window's Load event and shows it, as the program does at start.
 #pragma once
 
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QTest>
 
-inline bool loadAndShow(window::frmmain& form) {
+inline bool loadAndShow(window::qt::frmmain& form) {
     if (!form.load()) {
         return false;
     }

@@ -2,7 +2,7 @@
 #include "messageboxwatch.h"
 #include "platform/qt/cardbutton.h"
 #include "shownform.h"
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 #include <memory>
 
 using platform::qt::CardButton;
-using window::frmmain;
+using window::qt::frmmain;
 
 namespace {
 

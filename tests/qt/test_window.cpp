@@ -3,7 +3,7 @@
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
 #include "shownform.h"
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QAction>
 #include <QLabel>
@@ -16,7 +16,7 @@
 
 using platform::qt::CardButton;
 using platform::qt::PictureBox;
-using window::frmmain;
+using window::qt::frmmain;
 
 namespace {
 

@@ -20,7 +20,7 @@ class CardButton;
 class PictureBox;
 } // namespace platform::qt
 
-namespace window {
+namespace window::qt {
 
 class frmmain : public QMainWindow {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     QPoint firstPlace_;
 };
 
-} // namespace window
+} // namespace window::qt

@@ -1,5 +1,5 @@
 // Construction of the main window from its design, and the wiring of its events.
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace window {
+namespace window::qt {
 
 namespace {
 
@@ -266,4 +266,4 @@ void frmmain::centre() {
     }
 }
 
-} // namespace window
+} // namespace window::qt

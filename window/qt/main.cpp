@@ -1,6 +1,6 @@
 // Starts the program: one window, its load handler, then the event loop.
 #include "window/design.h"
-#include "window/frmmain.h"
+#include "window/qt/frmmain.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setWindowIcon(icon);
 
-    window::frmmain form;
+    window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }
