@@ -1,0 +1,156 @@
+"""A private desktop with a real screen reader: Xvfb, openbox, the buses, speech-dispatcher
+writing every utterance to a file, and Orca 43.
+
+Everything private (home, settings, buses, the speech file) lives under one short folder
+from `mktemp -d`; every process is started by this module, carries the run's marker and is
+ended by its id. Orca is never started with `--replace`, which would end every other Orca
+of the same user.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import desktop  # noqa: E402
+from desktop import E2EFailure, wait_for  # noqa: E402
+
+# Orca's own debug file is never flushed; line buffering makes it readable while Orca runs.
+ORCA_CUSTOMIZATIONS = """import orca.debug
+if orca.debug.debugFile is not None:
+    orca.debug.debugFile.reconfigure(line_buffering=True)
+"""
+
+SPEECHD_CONF = """AddModule "record" "sd_generic" "record.conf"
+DefaultModule record
+LanguageDefaultModule "en" "record"
+AudioOutputMethod "libao"
+Timeout 0
+"""
+
+# Every text that reaches speech-dispatcher goes on a line of its own in the speech file.
+RECORD_MODULE = """GenericExecuteSynth "echo \\"$DATA\\" >> {speech}"
+GenericStripPunctChars ""
+GenericSoundIconFolder "/usr/share/sounds/sound-icons/"
+AddVoice "en" "MALE1" "record"
+"""
+
+
+class OrcaDesktop(desktop.Desktop):
+    """Starts the desktop, speech and Orca on entry; ends all of it on exit."""
+
+    def __init__(self, artifacts, name):
+        super().__init__(artifacts, name)
+        self.root = None
+        self.speech_file = None
+        self.orca_log = None
+
+    def _missing_requirements(self):
+        missing = desktop.missing_requirements()
+        for program, package in [("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"),
+                                 ("gsettings", "libglib2.0-bin")]:
+            if shutil.which(program) is None:
+                missing.append(f"{program} (Debian package {package})")
+        if not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_generic"):
+            missing.append("sd_generic (Debian package speech-dispatcher)")
+        return missing
+
+    def __enter__(self):
+        missing = self._missing_requirements()
+        if missing:
+            raise E2EFailure("required tools are missing: " + "; ".join(missing))
+        os.makedirs(self.artifacts, exist_ok=True)
+        # Short, so that every socket path fits in 108 bytes.
+        self.root = tempfile.mkdtemp(prefix="lo.")
+        self.home = os.path.join(self.root, "h")
+        runtime_dir = os.path.join(self.root, "r")
+        os.mkdir(self.home, 0o700)
+        os.mkdir(runtime_dir, 0o700)
+        self.speech_file = os.path.join(self.root, "speech.txt")
+        self.orca_log = os.path.join(self.root, "orca.log")
+        open(self.speech_file, "w").close()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "0",
+            "GTK_MODULES": "",
+            desktop.MARKER_VARIABLE: self.marker,
+        }
+        try:
+            self._write_settings()
+            self._start_display()
+            self._start_buses()
+            self._spawn("registry", ["/usr/libexec/at-spi2-registryd", "--use-gnome-session"])
+            subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility",
+                            "true"], env=self.env, check=True, timeout=30)
+            self._start_speech()
+            self._start_orca()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _write_settings(self):
+        with open(os.path.join(self.home, ".asoundrc"), "w") as out:
+            out.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        speechd = os.path.join(self.root, "sd")
+        os.makedirs(os.path.join(speechd, "modules"))
+        with open(os.path.join(speechd, "speechd.conf"), "w") as out:
+            out.write(SPEECHD_CONF)
+        with open(os.path.join(speechd, "modules", "record.conf"), "w") as out:
+            out.write(RECORD_MODULE.format(speech=self.speech_file))
+        # Orca connects to the socket of the user's runtime folder, where this server listens.
+        os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "speech-dispatcher"))
+        self.orca_settings = os.path.join(self.root, "o")
+        os.mkdir(self.orca_settings)
+        with open(os.path.join(self.orca_settings, "orca-customizations.py"), "w") as out:
+            out.write(ORCA_CUSTOMIZATIONS)
+
+    def _start_speech(self):
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
+        os.makedirs(os.path.dirname(socket), exist_ok=True)
+        self._spawn("speechd", ["speech-dispatcher", "-s", "-t", "0", "-C", os.path.join(self.root, "sd"),
+                                "-c", "unix_socket", "-S", socket, "-L", self.root])
+        wait_for(lambda: os.path.exists(socket), 30, "speech-dispatcher did not open its socket")
+        self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
+
+    def _start_orca(self):
+        self.orca = self._spawn("orca", ["orca", "-u", self.orca_settings, "--debug-file=" + self.orca_log])
+        wait_for(lambda: "SPEECH DISPATCHER: Speaking" in self.orca_text(), 60,
+                 "Orca said nothing after its start")
+
+    # --- what was said -------------------------------------------------------------------------
+
+    def orca_text(self):
+        try:
+            with open(self.orca_log, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def spoken(self):
+        """Every utterance that reached speech-dispatcher so far, oldest first."""
+        with open(self.speech_file, encoding="utf-8", errors="replace") as speech:
+            return [line.strip() for line in speech.read().splitlines() if line.strip()]
+
+    def close(self):
+        if self.root:
+            for path, label in [(self.speech_file, "speech.txt"), (self.orca_log, "orca.log")]:
+                if path and os.path.exists(path):
+                    shutil.copy(path, os.path.join(self.artifacts, f"{self.name}-{label}"))
+        try:
+            super().close()
+        finally:
+            if self.root:
+                shutil.rmtree(self.root, ignore_errors=True)
+                self.root = None
