@@ -56,11 +56,36 @@ void CardButton::paintEvent(QPaintEvent*) {
     }
 }
 
+void CardButton::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    emit focused();
+}
+
 void CardButton::keyPressEvent(QKeyEvent* event) {
-    // Enter turns a card as Space does.
-    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        animateClick();
+    // Enter turns a card as Space does; a held Enter turns it once, not once a repeat.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat()) {
+            animateClick();
+        }
         return;
+    }
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            emit arrowPressed(-1, 0);
+            return;
+        case Qt::Key_Down:
+            emit arrowPressed(1, 0);
+            return;
+        case Qt::Key_Left:
+            emit arrowPressed(0, -1);
+            return;
+        case Qt::Key_Right:
+            emit arrowPressed(0, 1);
+            return;
+        default:
+            break;
+        }
     }
     QPushButton::keyPressEvent(event);
 }

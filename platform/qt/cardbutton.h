@@ -17,7 +17,14 @@ public:
     // Sets the caption; the accessible name never gives away a face-down card's number.
     void setCaption(const QString& caption);
 
+signals:
+    // The card took the keyboard focus.
+    void focused();
+    // An arrow key asks for the card one row or column away.
+    void arrowPressed(int rowStep, int columnStep);
+
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

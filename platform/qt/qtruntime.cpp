@@ -2,6 +2,7 @@
 #include "platform/qt/qtruntime.h"
 
 #include "platform/fault.h"
+#include "platform/qt/accessibility.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
 #include "platform/twips.h"
@@ -54,6 +55,9 @@ QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &QtRuntime::tick);
+    for (Announcer*& announcer : announcers_) {
+        announcer = new Announcer(controls.clientArea);
+    }
     reseed();
 }
 
@@ -93,7 +97,20 @@ void QtRuntime::createCard(std::int16_t index) {
         emit cardClicked(index);
         clicked_ = nullptr;
     });
+    connect(created, &CardButton::focused, this, [this] {
+        if (!placeQueued_) {
+            placeQueued_ = true;
+            QMetaObject::invokeMethod(this, &QtRuntime::tellPlaceOfFocus, Qt::QueuedConnection);
+        }
+    });
+    connect(created, &CardButton::arrowPressed, this, [this, index](int rowStep, int columnStep) {
+        if (const std::int16_t next = narration_.neighbour(index, rowStep, columnStep); next != 0) {
+            focusCard(next);
+        }
+    });
     cards_.put(index, created);
+    narration_.cardCreated(index);
+    dealt_ = true;
 }
 
 void QtRuntime::destroyCard(std::int16_t index) {
@@ -107,6 +124,7 @@ void QtRuntime::destroyCard(std::int16_t index) {
     } else {
         delete doomed;
     }
+    narration_.cardDestroyed(index);
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -129,6 +147,7 @@ QWidget* QtRuntime::widget(Control control) const {
 
 void QtRuntime::setVisible(Control control, Boolean visible) {
     widget(control)->setVisible(visible != kFalse);
+    narration_.visibleSet(control, visible);
 }
 
 Boolean QtRuntime::visible(Control control) {
@@ -147,6 +166,7 @@ void QtRuntime::setCaption(Control control, const std::string& caption) {
     } else {
         target->setWindowTitle(text);
     }
+    narration_.captionSet(control, caption);
 }
 
 std::string QtRuntime::caption(Control control) {
@@ -179,10 +199,12 @@ void QtRuntime::setGeometryPart(Control control, Twips twips, void (QRect::*part
 
 void QtRuntime::setLeft(Control control, Twips left) {
     setGeometryPart(control, left, &QRect::moveLeft);
+    narration_.leftSet(control, left);
 }
 
 void QtRuntime::setTop(Control control, Twips top) {
     setGeometryPart(control, top, &QRect::moveTop);
+    narration_.topSet(control, top);
 }
 
 void QtRuntime::setWidth(Control control, Twips width) {
@@ -229,6 +251,8 @@ void QtRuntime::messageBox(const std::string& text) {
 }
 
 void QtRuntime::sleep(std::int32_t milliseconds) {
+    // The screen reader hears the second card's number before the thread blocks.
+    announcePending();
     // Paint what has changed before the thread blocks, so that the player sees it throughout.
     controls_.window->repaint();
     // A window system that queues requests (Wayland) gets what was painted before the thread
@@ -237,6 +261,63 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
         emit dispatcher->aboutToBlock();
     }
     QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+// --- what a screen reader is told -------------------------------------------------------------
+
+void QtRuntime::announcePending() {
+    for (const std::string& phrase : narration_.take()) {
+        say(phrase);
+    }
+}
+
+void QtRuntime::say(const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    lastAnnouncer_ = (lastAnnouncer_ + 1) % announcers_.size();
+    announcers_[lastAnnouncer_]->say(toQString(text));
+}
+
+QString QtRuntime::lastAnnouncement() const {
+    return announcers_[lastAnnouncer_]->text();
+}
+
+void QtRuntime::focusCard(std::int16_t index) {
+    if (CardButton* target = cardWidget(index); target != nullptr && !target->isHidden()) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QtRuntime::handlerReturned(std::int16_t clickedCard) {
+    announcePending();
+    const bool dealt = dealt_;
+    dealt_ = false;
+    if (narration_.firstCard() == 0) {
+        QLabel* message = controls_.completeLabel;
+        if (!message->isHidden() && !message->hasFocus()) {
+            // The cleared board leaves the message as the one thing to read; a label takes
+            // the focus only from the program, never from Tab or a click.
+            message->setFocusPolicy(Qt::NoFocus);
+            message->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (dealt) {
+        focusCard(narration_.firstCard());
+    } else if (clickedCard != 0 && (cardWidget(clickedCard) == nullptr || cardWidget(clickedCard)->isHidden())) {
+        focusCard(narration_.nextCard(clickedCard));
+    }
+}
+
+void QtRuntime::tellPlaceOfFocus() {
+    placeQueued_ = false;
+    for (std::int16_t index = 1; index <= 36; ++index) {
+        if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
+            say(narration_.placeText(index));
+            return;
+        }
+    }
 }
 
 // --- random numbers and time -------------------------------------------------------------------

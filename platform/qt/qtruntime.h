@@ -3,6 +3,7 @@
 
 #include "platform/random.h"
 #include "platform/cardslots.h"
+#include "platform/narration.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace platform::qt {
 
+class Announcer;
 class CardButton;
 class PictureBox;
 
@@ -76,6 +78,15 @@ public:
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
     int msUntilNextTick() const { return timer_.remainingTime(); }
 
+    // Says what the last handler changed and puts the keyboard focus where a player expects
+    // it: on the first card after a deal, on the next card after a pair left, on the
+    // completion message once the board is cleared. `clickedCard` is the card whose click was
+    // handled, 0 for another event.
+    void handlerReturned(std::int16_t clickedCard);
+    const Narration& narration() const { return narration_; }
+    // What the screen reader was last told.
+    QString lastAnnouncement() const;
+
 signals:
     void cardClicked(std::int16_t index);
     void timerTicked();
@@ -87,6 +98,11 @@ private:
     // Sets one edge or extent of a control's geometry, keeping the others.
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void tick();
+    void announcePending();
+    void say(const std::string& text);
+    void focusCard(std::int16_t index);
+    // Tells the place of the card with the focus once the handler that moved it has returned.
+    void tellPlaceOfFocus();
 
     Controls controls_;
     CardSlots<QPointer<CardButton>> cards_;
@@ -95,6 +111,13 @@ private:
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
+    Narration narration_;
+    // A screen reader reads an announcement's text when it gets to it, which is after the
+    // judgement pause for one made before it: each text has its own element for a while.
+    std::array<Announcer*, 8> announcers_{};
+    std::size_t lastAnnouncer_ = 0;
+    bool dealt_ = false; // cards were created since the last handler returned
+    bool placeQueued_ = false;
 };
 
 } // namespace platform::qt

@@ -219,7 +219,9 @@ void frmmain::dispatch(Event event, std::int16_t index) {
     }
     if (!events_->raise(event, index)) {
         QCoreApplication::exit(events_->exitCode());
+        return;
     }
+    runtime_->handlerReturned(event == Event::CardClick ? index : std::int16_t{0});
 }
 
 bool frmmain::load() {
