@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""A whole 20-card game played from what Orca says, keys only.
+
+    play_by_ear.py GAME_BINARY ARTIFACT_DIR qt
+
+The player knows only what it hears in the speech that reached speech-dispatcher: the place
+of the card with the focus ("row 2, column 3"), the number of each card it turns, each
+judgement, and the completion message. It keeps a map of the numbers it has heard, takes a
+pair when it knows one, and otherwise turns a card it has not heard yet. Every turned card
+must be heard with its number, every second pick with a judgement that agrees with what was
+heard, and the completion message with the number of cards the player turned.
+"""
+
+import os
+import re
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import keys  # noqa: E402
+import session  # noqa: E402
+from desktop import E2EFailure, report  # noqa: E402
+
+ROWS, COLUMNS = 4, 5
+PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
+NUMBER = re.compile(r"^(?:notification )?(\d+)\.?$")
+JUDGEMENT = re.compile(r"^(?:notification )?(Pair|No pair), (\d+) and (\d+)\.?$")
+COMPLETE = re.compile(r"You have completed the game in (\d+) Seconds and (\d+) Attempts\.")
+
+
+class Ear:
+    """Reads the speech file from where it last stopped."""
+
+    def __init__(self, orca_desktop):
+        self.desktop = orca_desktop
+        self.heard = 0
+
+    def wait(self, pattern, timeout, what):
+        """The first match of `pattern` among the utterances not read yet; those before it
+        are skipped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            spoken = self.desktop.spoken()
+            for position in range(self.heard, len(spoken)):
+                found = pattern.search(spoken[position])
+                if found:
+                    self.heard = position + 1
+                    return found
+            if time.monotonic() > deadline:
+                raise E2EFailure(f"Orca did not say {what} within {timeout} s; it said "
+                                 f"{spoken[self.heard:]!r} since")
+            time.sleep(0.02)
+
+
+class Player:
+    def __init__(self, orca_desktop, keyboard):
+        self.ear = Ear(orca_desktop)
+        self.keyboard = keyboard
+        self.known = {}  # (row, column) -> number heard
+        self.gone = set()
+        self.place = None
+        self.clicks = 0
+        self.turns = 0
+
+    def hear_place(self, what):
+        found = self.ear.wait(PLACE, 10, what)
+        self.place = (int(found.group(1)), int(found.group(2)))
+        return self.place
+
+    def deal(self):
+        self.keyboard.press("Alt_L")
+        self.ear.wait(re.compile(r"^Game\.?$"), 10, "the Game menu")
+        self.keyboard.press("Down")
+        self.ear.wait(re.compile(r"^New Game\.?$"), 10, "New Game")
+        self.keyboard.press("Right")
+        self.ear.wait(re.compile(r"^20 Twins\.?$"), 10, "20 Twins")
+        self.keyboard.press("Return")
+        if self.hear_place("the first card's place after the deal") != (1, 1):
+            raise E2EFailure(f"after the deal the focus is on {self.place}, not on row 1, column 1")
+
+    def showing(self, row, column):
+        return 1 <= row <= ROWS and 1 <= column <= COLUMNS and (row, column) not in self.gone
+
+    def step_to(self, target):
+        """Moves the focus with the arrow keys, one heard place at a time."""
+        for _ in range(40):
+            if self.place == target:
+                return
+            row, column = self.place
+            key = None
+            if column != target[1] and self.showing(row, target[1]) or row == target[0]:
+                key = "Right" if target[1] > column else "Left"
+                step = (0, 1 if key == "Right" else -1)
+            else:
+                key = "Down" if target[0] > row else "Up"
+                step = (1 if key == "Down" else -1, 0)
+            landing = (row + step[0], column + step[1])
+            while 1 <= landing[0] <= ROWS and 1 <= landing[1] <= COLUMNS and not self.showing(*landing):
+                landing = (landing[0] + step[0], landing[1] + step[1])
+            if not self.showing(*landing):
+                # No card that way: Tab goes on in reading order.
+                key = "Tab"
+            self.keyboard.press(key)
+            self.hear_place(f"a place after {key} from {self.place} towards {target}")
+        raise E2EFailure(f"the focus did not reach {target}; it is on {self.place}")
+
+    def turn(self, target):
+        self.step_to(target)
+        self.keyboard.press("Return")
+        self.clicks += 1
+
+    def hear_number(self, target):
+        number = int(self.ear.wait(NUMBER, 10, f"the number of the card at {target}").group(1))
+        self.known[target] = number
+        return number
+
+    def hear_judgement(self, first, second):
+        found = self.ear.wait(JUDGEMENT, 10, f"the judgement of {first} and {second}")
+        paired = found.group(1) == "Pair"
+        numbers = (int(found.group(2)), int(found.group(3)))
+        if numbers != (self.known[first], self.known[second]) or paired != (numbers[0] == numbers[1]):
+            raise E2EFailure(f"heard {found.group(0)!r} for the numbers {self.known[first]} and "
+                             f"{self.known[second]} heard as they turned")
+        if paired:
+            self.gone.update((first, second))
+            for place in (first, second):
+                del self.known[place]
+        return paired
+
+    def unknown(self, other_than=None):
+        for row in range(1, ROWS + 1):
+            for column in range(1, COLUMNS + 1):
+                place = (row, column)
+                if self.showing(*place) and place not in self.known and place != other_than:
+                    return place
+        return None
+
+    def known_pair(self):
+        seen = {}
+        for place, number in sorted(self.known.items()):
+            if number in seen:
+                return seen[number], place
+            seen[number] = place
+        return None
+
+    def play(self):
+        while len(self.gone) < ROWS * COLUMNS:
+            self.turns += 1
+            if self.turns > 60:
+                raise E2EFailure("the game did not end in 60 turns")
+            pair = self.known_pair()
+            if pair:
+                first, second = pair
+                self.turn(first)
+                self.hear_number(first)
+            else:
+                first = self.unknown()
+                self.turn(first)
+                number = self.hear_number(first)
+                second = next((place for place, known in self.known.items()
+                               if known == number and place != first), None) or self.unknown(first)
+            self.turn(second)
+            self.hear_number(second)
+            paired = self.hear_judgement(first, second)
+            if len(self.gone) == ROWS * COLUMNS:
+                break
+            if paired:
+                self.hear_place(f"the next card's place after the pair {first}, {second}")
+        found = self.ear.wait(COMPLETE, 15, "the completion message")
+        if int(found.group(2)) != self.clicks:
+            raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
+        # The focus is on the message: Orca's "where am I" reads it again.
+        self.keyboard.press("KP_Enter")
+        again = self.ear.wait(COMPLETE, 10, "the completion message again on \"where am I\"")
+        if again.group(0) != found.group(0):
+            raise E2EFailure(f"\"where am I\" read {again.group(0)!r}, not {found.group(0)!r}")
+        return found.group(0)
+
+
+def play_qt(arguments):
+    with session.OrcaDesktop(arguments.artifacts, "orca-qt") as orca_desktop:
+        orca_desktop.start_game(arguments.binary)
+        ear = Ear(orca_desktop)
+        ear.wait(re.compile(r"Lumen Memory Game"), 30, "the window's title at start")
+        keyboard = keys.Keyboard(orca_desktop.display)
+        try:
+            player = Player(orca_desktop, keyboard)
+            player.ear.heard = ear.heard
+            player.deal()
+            message = player.play()
+            print(f"heard {message!r} after {player.clicks} clicks in {player.turns} turns")
+        finally:
+            keyboard.close()
+
+
+def main():
+    import argparse
+
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("binary")
+    parser.add_argument("artifacts")
+    parser.add_argument("front_end", choices=["qt"])
+    arguments = parser.parse_args()
+    arguments.binary = os.path.abspath(arguments.binary)
+    arguments.artifacts = os.path.abspath(arguments.artifacts)
+    return report(f"orca_{arguments.front_end}", arguments.artifacts, lambda: play_qt(arguments))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
