@@ -49,6 +49,7 @@ var LumenDom = {
     card.removeAttribute('tabindex');
     card.setAttribute('aria-label', this.FACE_DOWN_NAME);
     card.addEventListener('click', () => this.post(this.CARD, index, card));
+    card.addEventListener('keydown', (e) => this.arrow(card, e));
     this.elements.set(100 + index, card);
     template.parentNode.appendChild(card);
     return 1;
@@ -125,6 +126,88 @@ var LumenDom = {
       }
     }
     return 1;
+  },
+
+  // --- what a screen reader is told -----------------------------------------------------------
+  // A live region that nobody sees; each text is a new line of it, so that the same text said
+  // twice is heard twice.
+  liveRegion: null,
+  announce(text) {
+    if (!text) return;
+    if (!this.liveRegion) {
+      const region = document.createElement('div');
+      region.id = 'announcer';
+      region.setAttribute('aria-live', 'assertive');
+      region.setAttribute('aria-atomic', 'false');
+      const hide = region.style;
+      hide.position = 'absolute';
+      hide.width = '1px';
+      hide.height = '1px';
+      hide.overflow = 'hidden';
+      hide.clipPath = 'inset(50%)';
+      hide.whiteSpace = 'nowrap';
+      document.querySelector('main').appendChild(region);
+      this.liveRegion = region;
+    }
+    while (this.liveRegion.childElementCount >= 3) this.liveRegion.firstElementChild.remove();
+    // A screen reader may drop a text that repeats the one before it (Orca 43 does), as when
+    // both cards of a pair are turned: the repeat carries a zero-width space, which no voice
+    // says.
+    const said = text === this.lastAnnounced ? text + '\u200b' : text;
+    this.lastAnnounced = said;
+    const line = document.createElement('div');
+    line.textContent = said;
+    this.liveRegion.appendChild(line);
+  },
+  lastAnnounced: '',
+  focus(code) {
+    const element = this.elements.get(code);
+    if (!element || element.hidden) return;
+    if (code === 2) element.tabIndex = -1; // the message takes the focus from the program only
+    element.focus();
+  },
+  setPlace(code, row, column, text) {
+    const card = this.elements.get(code);
+    if (!card) return;
+    card.dataset.row = String(row);
+    card.dataset.column = String(column);
+    if (text) card.setAttribute('aria-description', text); else card.removeAttribute('aria-description');
+  },
+  // Arrow keys move the focus to the nearest card that shows, a row or a column away.
+  arrow(card, e) {
+    const steps = {ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1]};
+    const step = steps[e.key];
+    if (!step || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    e.preventDefault();
+    const row = Number(card.dataset.row), column = Number(card.dataset.column);
+    let best = null, bestDistance = Infinity;
+    for (const other of card.parentNode.children) {
+      if (other === card || other.hidden || other.dataset.index === '0' || !other.dataset.row) continue;
+      const dr = Number(other.dataset.row) - row, dc = Number(other.dataset.column) - column;
+      const distance = step[0] !== 0 ? dr * step[0] : dc * step[1];
+      const aside = step[0] !== 0 ? dc : dr;
+      if (aside === 0 && distance > 0 && distance < bestDistance) {
+        best = other;
+        bestDistance = distance;
+      }
+    }
+    if (best) best.focus();
+  },
+  // Tab and Shift+Tab go round the window, as in a desktop window, and never leave the page.
+  keepTabWithin(e) {
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || !this.frame || this.frame.hidden) return;
+    if (document.getElementById('messagebox').open) return;
+    const stops = Array.from(this.frame.querySelectorAll('button, [tabindex]')).filter(
+        (element) => element.tabIndex >= 0 && element.getClientRects().length > 0);
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement);
+    if (e.shiftKey && at <= 0) {
+      e.preventDefault();
+      stops[stops.length - 1].focus();
+    } else if (!e.shiftKey && (at < 0 || at === stops.length - 1)) {
+      e.preventDefault();
+      stops[0].focus();
+    }
   },
 
   // --- the timer, the message box, waits and unloading ------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/cardslots.h"
+#include "platform/narration.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -49,6 +50,13 @@ public:
     // timer is still enabled and has not been restarted since, then asks for the next tick.
     void tick(int generation, const std::function<void()>& handler);
     bool timerEnabled() const { return timerEnabled_; }
+    // Says what the last handler changed and puts the keyboard focus where a player expects
+    // it: on the first card after a deal, on the next card after a pair left, on the
+    // completion message once the board is cleared. `clickedCard` is the card whose click was
+    // handled, 0 for another event.
+    void handlerReturned(std::int16_t clickedCard);
+    const Narration& narration() const { return narration_; }
+
     // True once the window has been unloaded: the page then shows that the game has ended.
     bool unloaded() const { return unloaded_; }
 
@@ -56,6 +64,9 @@ private:
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);
+    void announcePending();
+    // Gives each card on the board its place, for its description and the arrow keys.
+    void tellPlaces();
 
     CardSlots<bool> cards_;
     bool timerEnabled_ = false;
@@ -63,6 +74,8 @@ private:
     bool unloaded_ = false;
     SecondTicks ticks_;
     std::mt19937 generator_;
+    Narration narration_;
+    bool dealt_ = false; // cards were created since the last handler returned
 };
 
 } // namespace platform::web

@@ -13,6 +13,7 @@ heard, and the completion message with the number of cards the player turned.
 
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -36,6 +37,7 @@ class Ear:
     def __init__(self, orca_desktop):
         self.desktop = orca_desktop
         self.heard = 0
+        self.skipped = []  # the utterances that the last wait passed over
 
     def wait(self, pattern, timeout, what):
         """The first match of `pattern` among the utterances not read yet; those before it
@@ -46,6 +48,7 @@ class Ear:
             for position in range(self.heard, len(spoken)):
                 found = pattern.search(spoken[position])
                 if found:
+                    self.skipped = spoken[self.heard:position]
                     self.heard = position + 1
                     return found
             if time.monotonic() > deadline:
@@ -53,9 +56,26 @@ class Ear:
                                  f"{spoken[self.heard:]!r} since")
             time.sleep(0.02)
 
+    def settled(self, quiet=1.0, timeout=20):
+        """Waits until nothing new has been said for `quiet` seconds; returns what was said
+        since the last wait, and reads on from there."""
+        deadline = time.monotonic() + timeout
+        count, since = len(self.desktop.spoken()), time.monotonic()
+        while time.monotonic() - since < quiet:
+            if time.monotonic() > deadline:
+                raise E2EFailure(f"Orca did not fall silent within {timeout} s")
+            time.sleep(0.05)
+            now = len(self.desktop.spoken())
+            if now != count:
+                count, since = now, time.monotonic()
+        spoken = self.desktop.spoken()
+        said, self.heard = spoken[self.heard:], len(spoken)
+        return said
+
 
 class Player:
-    def __init__(self, orca_desktop, keyboard):
+    def __init__(self, orca_desktop, keyboard, web=False):
+        self.web = web
         self.ear = Ear(orca_desktop)
         self.keyboard = keyboard
         self.known = {}  # (row, column) -> number heard
@@ -63,6 +83,7 @@ class Player:
         self.place = None
         self.clicks = 0
         self.turns = 0
+        self.tabs_unheard = 0
 
     def hear_place(self, what):
         found = self.ear.wait(PLACE, 10, what)
@@ -70,12 +91,28 @@ class Player:
         return self.place
 
     def deal(self):
-        self.keyboard.press("Alt_L")
-        self.ear.wait(re.compile(r"^Game\.?$"), 10, "the Game menu")
-        self.keyboard.press("Down")
-        self.ear.wait(re.compile(r"^New Game\.?$"), 10, "New Game")
+        if self.web:
+            # Orca reads a page in browse mode, where it keeps the arrow keys to itself: Orca+A
+            # hands them to the page. The page starts with the focus on the menu bar's "Game".
+            self.ear.wait(re.compile(r"^Finished loading"), 30, "that the page has loaded")
+            for _ in range(3):
+                said = self.ear.settled()
+                modes = [text for text in said if re.match(r"^(Focus|Browse) mode", text)]
+                if modes and modes[-1].startswith("Focus"):
+                    break
+                self.keyboard.press("Insert", "a")
+                self.ear.wait(re.compile(r"^(Focus|Browse) mode"), 10, "a mode after Orca+A")
+                self.ear.heard -= 1
+            else:
+                raise E2EFailure("Orca+A did not turn focus mode on")
+            self.keyboard.press("Return")
+        else:
+            self.keyboard.press("Alt_L")
+            self.ear.wait(re.compile(r"^Game\.?$"), 10, "the Game menu")
+            self.keyboard.press("Down")
+        self.ear.wait(re.compile(r"^New Game\b"), 10, "New Game")
         self.keyboard.press("Right")
-        self.ear.wait(re.compile(r"^20 Twins\.?$"), 10, "20 Twins")
+        self.ear.wait(re.compile(r"^20 Twins\b"), 10, "20 Twins")
         self.keyboard.press("Return")
         if self.hear_place("the first card's place after the deal") != (1, 1):
             raise E2EFailure(f"after the deal the focus is on {self.place}, not on row 1, column 1")
@@ -83,27 +120,49 @@ class Player:
     def showing(self, row, column):
         return 1 <= row <= ROWS and 1 <= column <= COLUMNS and (row, column) not in self.gone
 
+    def landing(self, place, step):
+        """Where an arrow key takes the focus from `place`: the nearest card that shows that way."""
+        row, column = place[0] + step[0], place[1] + step[1]
+        while 1 <= row <= ROWS and 1 <= column <= COLUMNS:
+            if self.showing(row, column):
+                return row, column
+            row, column = row + step[0], column + step[1]
+        return None
+
+    def route(self, start, target):
+        """The arrow keys from `start` to `target`, fewest first; None when arrows cannot get there."""
+        arrows = {"Up": (-1, 0), "Down": (1, 0), "Left": (0, -1), "Right": (0, 1)}
+        paths, frontier = {start: []}, [start]
+        while frontier:
+            place = frontier.pop(0)
+            if place == target:
+                return paths[place]
+            for key, step in arrows.items():
+                landing = self.landing(place, step)
+                if landing and landing not in paths:
+                    paths[landing] = paths[place] + [key]
+                    frontier.append(landing)
+        return None
+
     def step_to(self, target):
-        """Moves the focus with the arrow keys, one heard place at a time."""
-        for _ in range(40):
+        """Moves the focus with the arrow keys, or Tab where they cannot reach, one heard place
+        at a time."""
+        for _ in range(60):
             if self.place == target:
                 return
-            row, column = self.place
-            key = None
-            if column != target[1] and self.showing(row, target[1]) or row == target[0]:
-                key = "Right" if target[1] > column else "Left"
-                step = (0, 1 if key == "Right" else -1)
-            else:
-                key = "Down" if target[0] > row else "Up"
-                step = (1 if key == "Down" else -1, 0)
-            landing = (row + step[0], column + step[1])
-            while 1 <= landing[0] <= ROWS and 1 <= landing[1] <= COLUMNS and not self.showing(*landing):
-                landing = (landing[0] + step[0], landing[1] + step[1])
-            if not self.showing(*landing):
-                # No card that way: Tab goes on in reading order.
-                key = "Tab"
+            keys_to_press = self.route(self.place, target)
+            key = keys_to_press[0] if keys_to_press else "Tab"
             self.keyboard.press(key)
-            self.hear_place(f"a place after {key} from {self.place} towards {target}")
+            if key != "Tab":
+                self.hear_place(f"a place after {key} from {self.place} towards {target}")
+                continue
+            # Tab goes on in reading order, round the window's other controls on the way back,
+            # which a page's screen reader may pass over in silence.
+            try:
+                found = self.ear.wait(PLACE, 3, f"a place after Tab from {self.place}")
+                self.place = (int(found.group(1)), int(found.group(2)))
+            except E2EFailure:
+                self.tabs_unheard += 1
         raise E2EFailure(f"the focus did not reach {target}; it is on {self.place}")
 
     def turn(self, target):
@@ -167,7 +226,13 @@ class Player:
             if len(self.gone) == ROWS * COLUMNS:
                 break
             if paired:
-                self.hear_place(f"the next card's place after the pair {first}, {second}")
+                # The focus moved on as the pair left; a page's screen reader may tell the new
+                # place before the judgement.
+                told = [PLACE.search(text) for text in self.ear.skipped if PLACE.search(text)]
+                if told:
+                    self.place = (int(told[-1].group(1)), int(told[-1].group(2)))
+                else:
+                    self.hear_place(f"the next card's place after the pair {first}, {second}")
         found = self.ear.wait(COMPLETE, 15, "the completion message")
         if int(found.group(2)) != self.clicks:
             raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
@@ -179,14 +244,36 @@ class Player:
         return found.group(0)
 
 
-def play_qt(arguments):
-    with session.OrcaDesktop(arguments.artifacts, "orca-qt") as orca_desktop:
-        orca_desktop.start_game(arguments.binary)
+def start_chromium(orca_desktop, page):
+    """Chromium with a window on the run's X server, its accessibility tree on for Orca."""
+    browser = None
+    for name in ("chromium", "chromium-browser"):
+        browser = shutil.which(name)
+        if browser:
+            break
+    if browser is None:
+        raise E2EFailure("Chromium is missing (Debian package chromium)")
+    profile = os.path.join(orca_desktop.root, "c")
+    argv = [browser, "--force-renderer-accessibility", f"--user-data-dir={profile}", "--no-first-run",
+            "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--disable-extensions", "--password-store=basic",
+            "--window-position=0,0", "--window-size=900,700", "file://" + page]
+    if os.geteuid() == 0:
+        argv.insert(1, "--no-sandbox")
+    return orca_desktop._spawn("chromium", argv)
+
+
+def play(arguments):
+    with session.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
+        if arguments.front_end == "qt":
+            orca_desktop.start_game(arguments.binary)
+        else:
+            start_chromium(orca_desktop, arguments.binary)
         ear = Ear(orca_desktop)
-        ear.wait(re.compile(r"Lumen Memory Game"), 30, "the window's title at start")
+        ear.wait(re.compile(r"Lumen Memory Game"), 60, "the window's title at start")
         keyboard = keys.Keyboard(orca_desktop.display)
         try:
-            player = Player(orca_desktop, keyboard)
+            player = Player(orca_desktop, keyboard, web=arguments.front_end == "web")
             player.ear.heard = ear.heard
             player.deal()
             message = player.play()
@@ -201,11 +288,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("binary")
     parser.add_argument("artifacts")
-    parser.add_argument("front_end", choices=["qt"])
+    parser.add_argument("front_end", choices=["qt", "web"])
     arguments = parser.parse_args()
     arguments.binary = os.path.abspath(arguments.binary)
     arguments.artifacts = os.path.abspath(arguments.artifacts)
-    return report(f"orca_{arguments.front_end}", arguments.artifacts, lambda: play_qt(arguments))
+    return report(f"orca_{arguments.front_end}", arguments.artifacts, lambda: play(arguments))
 
 
 if __name__ == "__main__":

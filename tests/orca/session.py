@@ -36,6 +36,7 @@ Timeout 0
 # Every text that reaches speech-dispatcher goes on a line of its own in the speech file.
 RECORD_MODULE = """GenericExecuteSynth "echo \\"$DATA\\" >> {speech}"
 GenericStripPunctChars ""
+GenericLanguage "en" "en" "utf-8"
 GenericSoundIconFolder "/usr/share/sounds/sound-icons/"
 AddVoice "en" "MALE1" "record"
 """
@@ -139,9 +140,11 @@ class OrcaDesktop(desktop.Desktop):
             return ""
 
     def spoken(self):
-        """Every utterance that reached speech-dispatcher so far, oldest first."""
+        """Every utterance that reached speech-dispatcher so far, oldest first, without the
+        zero-width characters that no voice says."""
         with open(self.speech_file, encoding="utf-8", errors="replace") as speech:
-            return [line.strip() for line in speech.read().splitlines() if line.strip()]
+            lines = (line.replace("\u200b", "").strip() for line in speech.read().splitlines())
+            return [line for line in lines if line]
 
     def close(self):
         if self.root:

@@ -134,6 +134,7 @@ void frmmain::dispatch(Event event, int index) {
         events_.raise(event, static_cast<std::int16_t>(index));
     }
     endIfFaulted();
+    runtime_->handlerReturned(event == Event::CardClick ? static_cast<std::int16_t>(index) : std::int16_t{0});
 }
 
 void frmmain::endIfFaulted() {

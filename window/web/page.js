@@ -15,7 +15,9 @@ var LumenPage = {
       element.className = 'label';
       element.style.textAlign = align;
     } else if (kind === 'picture') {
-      element.setAttribute('role', 'group');
+      // An application to a screen reader: its keys (arrows, Enter) go to the board, not to
+      // the reader's own reading of the page.
+      element.setAttribute('role', 'application');
       element.setAttribute('aria-label', 'Board');
     }
     element.style.left = box[0] + 'px';
@@ -44,6 +46,7 @@ var LumenPage = {
   },
 
   show() {
+    document.addEventListener('keydown', (e) => LumenDom.keepTabWithin(e));
     LumenDom.frame.hidden = false;
     document.getElementById('game1').focus();
   },
