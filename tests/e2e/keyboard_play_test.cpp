@@ -87,10 +87,9 @@ void KeyboardPlay::focusMovesInReadingOrder() {
         QCOMPARE(order[position]->pos(), e2e::expectedCells(size)[position]);
     }
 
-    QCOMPARE(focusedCard(), nullptr);
-    press(window, Qt::Key_Tab);
+    // A deal puts the focus on the first card of the new board.
     QVERIFY2(focusedCard() == order.first(),
-             qPrintable("the first Tab focused " + describe(focusedCard())));
+             qPrintable("after the deal the focus is on " + describe(focusedCard())));
 
     // Once round the board and one further: the last step goes round to where it began.
     int at = 0;

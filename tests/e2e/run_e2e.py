@@ -334,7 +334,9 @@ class Run:
     def scenario_keyboard(self):
         """A whole 20-card game with Tab, Shift+Tab, Space and Enter."""
         board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
-        expect(self.tree.focused_card() is None, "a card has the focus before any key was pressed")
+        first = wait_for(self.tree.focused_card, 10, "no card has the focus after the deal")
+        expect(first == board.showing()[0], f"after the deal the focus is on the card at {first.extents()}, "
+                                            f"not on the first in reading order at {board.showing()[0].extents()}")
         presses = {"count": 0}
 
         def focus_moved_from(card, key):
