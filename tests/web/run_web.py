@@ -461,14 +461,21 @@ def scenario_keyboard(run):
     started = time.monotonic()
     run.keys(Keys.ENTER)
     wait_for(lambda: len(run.cards()) == 20, 10, "Enter on 20 Twins dealt no board")
-    expect(run.focused() == "game1", f"after the deal the focus is on {run.focused()!r}")
-    # Tab visits every card once, row by row; Shift+Tab goes back.
+    # A deal puts the focus on the first card; Tab visits every other card once, row by row,
+    # then goes round the window to the menu bar and the first card again, never off the page;
+    # Shift+Tab goes back, round the window too.
     reading = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
+    wait_for(lambda: run.focused() == reading[0], 5, f"after the deal the focus is on {run.focused()!r}")
     visited = []
-    for _ in reading:
+    for _ in range(len(reading) + 1):
         run.keys(Keys.TAB)
         visited.append(run.focused())
-    expect(visited == reading, f"Tab visits {visited}, reading order is {reading}")
+    expected = reading[1:] + ["game1", reading[0]]
+    expect(visited == expected, f"Tab visits {visited}, expected {expected}")
+    run.back_tab()
+    expect(run.focused() == "game1", f"Shift+Tab from the first card went to {run.focused()}")
+    run.back_tab()
+    expect(run.focused() == reading[-1], f"Shift+Tab from the menu bar went to {run.focused()}")
     run.back_tab()
     expect(run.focused() == reading[-2], f"Shift+Tab went to {run.focused()}")
     for card_id in reading:
