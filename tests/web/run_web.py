@@ -510,6 +510,80 @@ def scenario_names(run):
                f"{card_id} changed its name when another card turned")
 
 
+# Records each line added to the page's live region, with the caption that the watched card
+# shows at that moment.
+WATCH_SPOKEN = """
+window.lumenSpoken = [];
+window.lumenWatched = null;
+new MutationObserver((changes) => {
+  for (const change of changes) {
+    if (!change.target.closest || !change.target.closest('#announcer')) continue;
+    for (const node of change.addedNodes) {
+      const watched = window.lumenWatched && document.getElementById(window.lumenWatched);
+      window.lumenSpoken.push({text: node.textContent.replace(/\u200b/g, ''),
+                               watched: watched && !watched.hidden ? watched.textContent : ''});
+    }
+  }
+}).observe(document.body, {childList: true, subtree: true});
+"""
+
+
+def scenario_spoken(run):
+    """What the live region says: each number while its card shows it, then the judgement; the
+    focus after a deal and after a pair, a card's place, the arrow keys."""
+    run.driver.execute_script(WATCH_SPOKEN)
+    run.deal(20)
+    order = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
+    wait_for(lambda: run.focused() == order[0], 5, f"after the deal the focus is on {run.focused()!r}")
+    place = lambda card_id: run.element(card_id).get_attribute("aria-description")
+    for position, card_id in enumerate(order):
+        wanted = f"row {position // 5 + 1}, column {position % 5 + 1}"
+        expect(place(card_id) == wanted, f"{card_id} gives its place as {place(card_id)!r}, not {wanted!r}")
+    # Arrow keys: right, down, left, up, and nothing past the edge.
+    for key, position in [(Keys.ARROW_LEFT, 0), (Keys.ARROW_RIGHT, 1), (Keys.ARROW_DOWN, 6),
+                          (Keys.ARROW_LEFT, 5), (Keys.ARROW_UP, 0), (Keys.ARROW_UP, 0)]:
+        run.keys(key)
+        expect(run.focused() == order[position], f"{key!r} focused {run.focused()}, not {order[position]}")
+
+    def spoken():
+        return run.driver.execute_script("return window.lumenSpoken")
+
+    def judge(first, second):
+        """Turns two cards; checks what was told; True for a pair."""
+        run.driver.execute_script("window.lumenSpoken = []; window.lumenWatched = arguments[0];", second)
+        run.click(first)
+        run.click(second)
+        run.wait_judged(first, second)
+        lines = wait_for(lambda: len(spoken()) >= 3 and spoken(), 5, f"the live region said {spoken()}")
+        a, b = lines[0]["text"], lines[1]["text"]
+        expect(a.isdigit() and b.isdigit(), f"the picks were told as {lines}")
+        verdict = f"Pair, {a} and {b}" if a == b else f"No pair, {a} and {b}"
+        expect([line["text"] for line in lines] == [a, b, verdict], f"the live region said {lines}")
+        expect(lines[1]["watched"] == b, f"the second number was told after its card showed it: {lines}")
+        expect(lines[2]["watched"] == "", f"the judgement was told before the pause ended: {lines}")
+        return a == b
+
+    def showing():
+        ids = [c["id"] for c in run.cards()]
+        return [c for c in order if c in ids]
+
+    # The first card against each next one until its twin: mismatches, then a pair; the focus
+    # then goes on to the card after the second pick.
+    mismatches = 0
+    for second in order[1:]:
+        if judge(order[0], second):
+            later = [c for c in showing() if order.index(c) > order.index(second)]
+            expected = later[0] if later else showing()[0]
+            wait_for(lambda: run.focused() == expected, 5,
+                     f"after a pair the focus is on {run.focused()}, not on {expected}")
+            break
+        mismatches += 1
+    else:
+        raise PageFailure(f"{order[0]} found no twin")
+    if mismatches == 0:
+        left = showing()
+        expect(any(not judge(left[0], other) for other in left[1:3]), "no mismatch was told")
+
 def scenario_exit(run):
     """Exit ends the game with a board in play; only a reload starts afresh."""
     run.deal(20)
