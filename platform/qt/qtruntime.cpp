@@ -293,6 +293,17 @@ void QtRuntime::handlerReturned(std::int16_t clickedCard) {
     announcePending();
     const bool dealt = dealt_;
     dealt_ = false;
+    if (clickedCard != 0) {
+        moveFocusAfter(clickedCard, dealt);
+        return;
+    }
+    // After a menu command the focus moves once control is back in the event loop: the command
+    // runs while its menu is still closing, which would take the focus back.
+    QMetaObject::invokeMethod(
+        this, [this, dealt] { moveFocusAfter(0, dealt); }, Qt::QueuedConnection);
+}
+
+void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
     if (narration_.firstCard() == 0) {
         QLabel* message = controls_.completeLabel;
         if (!message->isHidden() && !message->hasFocus()) {

@@ -101,6 +101,7 @@ private:
     void announcePending();
     void say(const std::string& text);
     void focusCard(std::int16_t index);
+    void moveFocusAfter(std::int16_t clickedCard, bool dealt);
     // Tells the place of the card with the focus once the handler that moved it has returned.
     void tellPlaceOfFocus();
 

@@ -88,8 +88,8 @@ void KeyboardPlay::focusMovesInReadingOrder() {
     }
 
     // A deal puts the focus on the first card of the new board.
-    QVERIFY2(focusedCard() == order.first(),
-             qPrintable("after the deal the focus is on " + describe(focusedCard())));
+    QTRY_VERIFY2(focusedCard() == order.first(),
+                 qPrintable("after the deal the focus is on " + describe(focusedCard())));
 
     // Once round the board and one further: the last step goes round to where it began.
     int at = 0;

@@ -136,10 +136,9 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
 void QtAccessibility::focusAfterDealPairAndEnd() {
     e2e::Window window;
     E2E_STEP(window.deal(20));
-    QCoreApplication::processEvents();
     QList<CardButton*> cards = window.cardsInReadingOrder();
-    QCOMPARE(QApplication::focusWidget(), cards[0]);
-    QCOMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 1, column 1"));
+    QTRY_COMPARE(QApplication::focusWidget(), cards[0]);
+    QTRY_COMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 1, column 1"));
 
     // Pairs taken in reading order of their first cards; after each the focus is on the card
     // after the second pick that still shows, and the screen reader hears where it is.
@@ -157,14 +156,13 @@ void QtAccessibility::focusAfterDealPairAndEnd() {
         QTest::keyClick(first, Qt::Key_Space);
         twin->setFocus();
         QTest::keyClick(twin, Qt::Key_Space);
-        QCoreApplication::processEvents();
         if (expected != nullptr) {
-            QCOMPARE(QApplication::focusWidget(), expected);
+            QTRY_COMPARE(QApplication::focusWidget(), expected);
         }
     }
     QLabel* message = window.completeLabel();
     QVERIFY(message->isVisible());
-    QCOMPARE(QApplication::focusWidget(), message);
+    QTRY_COMPARE(QApplication::focusWidget(), message);
     QVERIFY(texts(heard_).contains(message->text()));
     QCOMPARE(message->focusPolicy(), Qt::NoFocus);
 }
@@ -173,6 +171,7 @@ void QtAccessibility::arrowKeysMoveByRowAndColumn() {
     e2e::Window window;
     E2E_STEP(window.deal(20));
     const QList<CardButton*> cards = window.cardsInReadingOrder(); // 4 rows of 5
+    QTRY_COMPARE(QApplication::focusWidget(), cards[0]);
     struct Step {
         Qt::Key key;
         int expected; // in reading order
@@ -185,7 +184,7 @@ void QtAccessibility::arrowKeysMoveByRowAndColumn() {
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), cards[step.expected]);
     }
-    QCOMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 3, column 2"));
+    QTRY_COMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 3, column 2"));
 }
 
 void QtAccessibility::heldEnterTurnsACardOnce() {
