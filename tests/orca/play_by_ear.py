@@ -1,7 +1,12 @@
 #!/usr/bin/python3
 """A whole 20-card game played from what Orca says, keys only.
 
-    play_by_ear.py GAME_BINARY ARTIFACT_DIR qt
+    play_by_ear.py GAME_BINARY ARTIFACT_DIR qt|web|wayland
+
+qt: the Qt program on Xvfb, keys only. web: the page (GAME_BINARY is its HTML file) in
+Chromium with a window on Xvfb, keys only. wayland: the Qt program as a native client of a
+headless Weston, cards turned with their accessible "Press" action (nothing can type into a
+native Wayland client from outside), Orca on XWayland's display.
 
 The player knows only what it hears in the speech that reached speech-dispatcher: the place
 of the card with the focus ("row 2, column 3"), the number of each card it turns, each
@@ -22,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import keys  # noqa: E402
 import session  # noqa: E402
-from desktop import E2EFailure, report  # noqa: E402
+from desktop import E2EFailure, report, wait_for  # noqa: E402
 
 ROWS, COLUMNS = 4, 5
 PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
@@ -84,6 +89,7 @@ class Player:
         self.clicks = 0
         self.turns = 0
         self.tabs_unheard = 0
+        self.hears_places = True
 
     def hear_place(self, what):
         found = self.ear.wait(PLACE, 10, what)
@@ -225,7 +231,7 @@ class Player:
             paired = self.hear_judgement(first, second)
             if len(self.gone) == ROWS * COLUMNS:
                 break
-            if paired:
+            if paired and self.hears_places:
                 # The focus moved on as the pair left; a page's screen reader may tell the new
                 # place before the judgement.
                 told = [PLACE.search(text) for text in self.ear.skipped if PLACE.search(text)]
@@ -236,12 +242,51 @@ class Player:
         found = self.ear.wait(COMPLETE, 15, "the completion message")
         if int(found.group(2)) != self.clicks:
             raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
-        # The focus is on the message: Orca's "where am I" reads it again.
+        self.check_message_has_focus(found.group(0))
+        return found.group(0)
+
+    def check_message_has_focus(self, message):
+        # Orca's "where am I" reads what has the focus.
         self.keyboard.press("KP_Enter")
         again = self.ear.wait(COMPLETE, 10, "the completion message again on \"where am I\"")
-        if again.group(0) != found.group(0):
-            raise E2EFailure(f"\"where am I\" read {again.group(0)!r}, not {found.group(0)!r}")
-        return found.group(0)
+        if again.group(0) != message:
+            raise E2EFailure(f"\"where am I\" read {again.group(0)!r}, not {message!r}")
+
+
+class PressingPlayer(Player):
+    """On native Wayland no program can type for the player: it turns cards with their
+    accessible "Press" action, as a screen reader's user may, knowing each card's place on the
+    board from the tree; still every number and judgement is taken only from the speech."""
+
+    def __init__(self, orca_desktop, tree):
+        super().__init__(orca_desktop, None)
+        self.tree = tree
+        self.cards = {}
+        # A window that the headless compositor never activates has no keyboard focus to tell.
+        self.hears_places = False
+
+    def deal(self):
+        item = self.tree.menu_item("20 Twins")
+        press(item, "the menu item '20 Twins'")
+        board = wait_for(lambda: len(self.tree.cards()) == ROWS * COLUMNS and self.tree.cards(), 20,
+                         "the 20-card board did not appear in the accessibility tree")
+        ordered = sorted(board, key=lambda card: (card.extents()[1], card.extents()[0]))
+        self.cards = {(i // COLUMNS + 1, i % COLUMNS + 1): card for i, card in enumerate(ordered)}
+
+    def turn(self, target):
+        press(self.cards[target], f"the card at {target}")
+        self.clicks += 1
+
+    def check_message_has_focus(self, message):
+        wait_for(lambda: next((node for node in self.tree.labels() if node.name == message), None), 10,
+                 f"no label reads {message!r}")
+
+
+def press(node, what):
+    action = node.accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names or not action.doAction(names.index("Press")):
+        raise E2EFailure(f"{what} could not be pressed (actions {names})")
 
 
 def start_chromium(orca_desktop, page):
@@ -263,7 +308,22 @@ def start_chromium(orca_desktop, page):
     return orca_desktop._spawn("chromium", argv)
 
 
+def play_wayland(arguments):
+    import a11y
+
+    with session.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
+        game = orca_desktop.start_game(arguments.binary, {"DISPLAY": None, "QT_QPA_PLATFORM": "wayland"})
+        Ear(orca_desktop).wait(re.compile(r"Screen reader on"), 30, "that Orca has started")
+        player = PressingPlayer(orca_desktop, a11y.GameTree(a11y.application(game.pid)))
+        player.ear.heard = len(orca_desktop.spoken())
+        player.deal()
+        message = player.play()
+        print(f"heard {message!r} after {player.clicks} presses in {player.turns} turns")
+
+
 def play(arguments):
+    if arguments.front_end == "wayland":
+        return play_wayland(arguments)
     with session.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
             orca_desktop.start_game(arguments.binary)
@@ -288,7 +348,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("binary")
     parser.add_argument("artifacts")
-    parser.add_argument("front_end", choices=["qt", "web"])
+    parser.add_argument("front_end", choices=["qt", "web", "wayland"])
     arguments = parser.parse_args()
     arguments.binary = os.path.abspath(arguments.binary)
     arguments.artifacts = os.path.abspath(arguments.artifacts)

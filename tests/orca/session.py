@@ -16,6 +16,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
 
 import desktop  # noqa: E402
 from desktop import E2EFailure, wait_for  # noqa: E402
@@ -86,6 +87,7 @@ class OrcaDesktop(desktop.Desktop):
             "NO_AT_BRIDGE": "0",
             "GTK_MODULES": "",
             desktop.MARKER_VARIABLE: self.marker,
+            **self._session_variables(),
         }
         try:
             self._write_settings()
@@ -157,3 +159,23 @@ class OrcaDesktop(desktop.Desktop):
             if self.root:
                 shutil.rmtree(self.root, ignore_errors=True)
                 self.root = None
+
+
+def _weston():
+    import weston
+
+    return weston
+
+
+class OrcaWestonDesktop(OrcaDesktop, _weston().WestonDesktop):
+    """The same, on a headless Weston: the game a native Wayland client, Orca on XWayland's
+    display, both on the same buses."""
+
+    def __init__(self, artifacts, name):
+        _weston().WestonDesktop.__init__(self, artifacts, name, xwayland=True)
+        self.root = None
+        self.speech_file = None
+        self.orca_log = None
+
+    def _missing_requirements(self):
+        return OrcaDesktop._missing_requirements(self) + _weston().WestonDesktop._missing_requirements(self)
