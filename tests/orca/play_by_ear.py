@@ -26,7 +26,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import keys  # noqa: E402
-import session  # noqa: E402
+import reader_desktop  # noqa: E402
 from desktop import E2EFailure, report, wait_for  # noqa: E402
 
 ROWS, COLUMNS = 4, 5
@@ -311,7 +311,7 @@ def start_chromium(orca_desktop, page):
 def play_wayland(arguments):
     import a11y
 
-    with session.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
+    with reader_desktop.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
         game = orca_desktop.start_game(arguments.binary, {"DISPLAY": None, "QT_QPA_PLATFORM": "wayland"})
         Ear(orca_desktop).wait(re.compile(r"Screen reader on"), 30, "that Orca has started")
         player = PressingPlayer(orca_desktop, a11y.GameTree(a11y.application(game.pid)))
@@ -324,7 +324,7 @@ def play_wayland(arguments):
 def play(arguments):
     if arguments.front_end == "wayland":
         return play_wayland(arguments)
-    with session.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
+    with reader_desktop.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
             orca_desktop.start_game(arguments.binary)
         else:
