@@ -6,6 +6,7 @@
 #include "platform/win32/win32internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <oleacc.h>
 #include <vector>
 
@@ -16,6 +17,8 @@ using detail::systemFunction;
 namespace {
 
 const wchar_t kFaceDownName[] = L"Face-down card";
+// The bit of a key message's lParam that says the key was down before: an auto-repeat.
+constexpr std::uint32_t kKeyWasDown = 1U << 30;
 
 
 } // namespace
@@ -65,7 +68,11 @@ bool Win32Runtime::handleCardKey(const MSG& message) {
         HWND focused = GetFocus();
         for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
             if (cards_.exists(index) && cards_.get(index) == focused) {
-                SendMessageW(focused, BM_CLICK, 0, 0);
+                // A held key repeats its key-down (bit 30: the key was already down); a held
+                // Enter is one click, as a held Space is, not a stream of clicks.
+                if ((static_cast<std::uint32_t>(message.lParam) & kKeyWasDown) == 0) {
+                    SendMessageW(focused, BM_CLICK, 0, 0);
+                }
                 return true;
             }
         }

@@ -285,6 +285,11 @@ void Win32Runtime::cardCommand(int id) {
     if (index < 1 || index > 36 || !cardExists(static_cast<std::int16_t>(index))) {
         return;
     }
+    // A click queued while the card still showed (during the pause) and handled after the
+    // judgement hid it: a hidden card takes no click, whatever the system delivers.
+    if (visible(Control{ControlKind::Card, static_cast<std::int16_t>(index)}) == kFalse) {
+        return;
+    }
     if (cardClick_) {
         cardClick_(static_cast<std::int16_t>(index));
     }

@@ -268,6 +268,11 @@ void Win32Runtime::messageBox(const std::string& text) {
     applyLayout();
     const std::wstring wide = widen(text);
     if (MessageBoxW(controls_.window, wide.c_str(), controls_.boxCaption.c_str(), MB_OK) == 0) {
+        // The window was closed from outside while the box was open, which took the box with
+        // it: the box is answered, and the program ends as a closed window does.
+        if (IsWindow(controls_.window) == 0) {
+            return;
+        }
         throw Fault("The message box cannot be shown");
     }
 }

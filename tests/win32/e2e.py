@@ -572,11 +572,30 @@ class Run:
         check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
-        check(any(w.__dict__["class"] == "Button" and w.text == "OK" for w in self.probe.latest().windows
-                  if w.parent == box.hwnd), "the box has no OK button")
+        buttons = [w.text for w in self.probe.latest().windows
+                   if w.parent == box.hwnd and w.__dict__["class"] == "Button" and w.visible]
+        check(buttons == ["OK"], f"the box's buttons are {buttons}, not OK alone")
         check(self.game.poll() is None, "the game ended before its box was answered")
         self.screen.key("Return")
         self.exit_status(1)
+
+    def scenario_closebox(self):
+        """The window closed from outside while a trapped fault's box is open ends with 0."""
+        shown = self.deal(20)
+        subprocess.run([self.args.wine_run, self.args.probe, "close", shown[5].hwnd], check=True, timeout=60,
+                       env=self.env)
+        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 10,
+                        "the closed card is still there")
+        self.menu(0, 1)  # 36 Twins: its fresh deal, inside its trap, destroys the 20 cards
+        box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
+        check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
+        buttons = [w.text for w in self.probe.latest().windows
+                   if w.parent == box.hwnd and w.__dict__["class"] == "Button" and w.visible]
+        check(buttons == ["OK"], f"the box's buttons are {buttons}, not OK alone")
+        subprocess.run([self.args.wine_run, self.args.probe, "close", self.probe.latest().main().hwnd],
+                       check=True, timeout=60, env=self.env)
+        self.exit_status(0)
 
 
 def set_dpi(args, dpi):

@@ -79,6 +79,59 @@ LOGFONTW fontOf(HWND hwnd) {
     return font;
 }
 
+// Pumps the window's messages as the program's message loop does, the keys of the cards first;
+// until `done` holds or `limitMs` has passed.
+bool pumpLoopUntil(Win32Runtime& runtime, const std::function<bool()>& done, int limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (!runtime.handleCardKey(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// Pixels of a window's client area that differ from `background`, in the rectangle given.
+int pixelsUnlike(HWND hwnd, RECT area, COLORREF background) {
+    HDC dc = GetDC(hwnd);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (GetPixel(dc, x, y) != background) {
+                ++count;
+            }
+        }
+    }
+    ReleaseDC(hwnd, dc);
+    return count;
+}
+
+// Pixels of a window's client area dark enough to be text: red, green and blue under 150.
+int darkPixels(HWND hwnd) {
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    HDC dc = GetDC(hwnd);
+    int count = 0;
+    for (int y = 3; y < area.bottom - 3; ++y) {
+        for (int x = 3; x < area.right - 3; ++x) {
+            const COLORREF colour = GetPixel(dc, x, y);
+            if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 150) {
+                ++count;
+            }
+        }
+    }
+    ReleaseDC(hwnd, dc);
+    return count;
+}
+
 class Win32RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -573,6 +626,190 @@ TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCards) {
     EXPECT_EQ(nameOf(), L"14");
     rt().setCaption(card, "");
     EXPECT_EQ(nameOf(), L"Face-down card");
+}
+
+TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
+    shownCard(4);
+    pumpFor(50);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    HWND card = rt().cardWindow(4);
+    SetFocus(card);
+    ASSERT_EQ(GetFocus(), card);
+    const UINT scan = MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC);
+    const auto keyData = [&](bool wasDown, bool up) {
+        return static_cast<LPARAM>(1U | (scan << 16) | (wasDown ? 1U << 30 : 0U) |
+                                   (up ? 1U << 31 : 0U));
+    };
+    // A press held long enough for the key to repeat: one key-down, then the repeats.
+    for (int press = 0; press < 2; ++press) {
+        PostMessageW(card, WM_KEYDOWN, VK_RETURN, keyData(false, false));
+        for (int repeat = 0; repeat < 8; ++repeat) {
+            PostMessageW(card, WM_KEYDOWN, VK_RETURN, keyData(true, false));
+        }
+        PostMessageW(card, WM_KEYUP, VK_RETURN, keyData(true, true));
+        pumpLoopUntil(rt(), [] { return false; }, 150);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{4, 4})) << "two held presses of Enter";
+}
+
+TEST_F(Win32RuntimeTest, aQueuedClickOnACardHiddenMeanwhileIsDropped) {
+    shownCard(1);
+    const Control third = shownCard(3);
+    rt().setLeft(third, 1560);
+    pumpFor(50);
+    std::vector<std::int16_t> clicks;
+    // The first click hides the third card, as the judgement of a pair does; a click on the
+    // third card was queued while it still showed.
+    rt().onCardClick([&](std::int16_t index) {
+        clicks.push_back(index);
+        if (index == 1) {
+            rt().setVisible(third, kFalse);
+        }
+    });
+    HWND one = rt().cardWindow(1);
+    HWND three = rt().cardWindow(3);
+    PostMessageW(one, BM_CLICK, 0, 0);
+    PostMessageW(three, BM_CLICK, 0, 0);
+    // And one made to the hidden card afterwards, as a tool or the system may deliver.
+    pumpFor(100);
+    ASSERT_EQ(IsWindowVisible(three), FALSE);
+    PostMessageW(three, BM_CLICK, 0, 0);
+    PostMessageW(picture(), WM_COMMAND, MAKEWPARAM(platform::win32::kFirstCardId + 3, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(three));
+    pumpFor(100);
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1}));
+    // Shown again, the card takes its clicks.
+    rt().setVisible(third, kTrue);
+    settle();
+    PostMessageW(three, BM_CLICK, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 2000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1, 3}));
+}
+
+// What a box open on the thread shows: the texts of its buttons; and the window is then closed
+// from outside, as a user's tool or the session's end can.
+struct BoxWatch {
+    HWND window = nullptr;
+    std::vector<std::wstring> buttons;
+    bool seen = false;
+};
+BoxWatch* g_boxWatch = nullptr;
+
+BOOL CALLBACK collectButton(HWND child, LPARAM data) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wstring(name) == L"Button" && IsWindowVisible(child) != 0) {
+        reinterpret_cast<BoxWatch*>(data)->buttons.push_back(windowText(child));
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findBox(HWND top, LPARAM data) {
+    auto* watch = reinterpret_cast<BoxWatch*>(data);
+    wchar_t name[32] = {};
+    GetClassNameW(top, name, 32);
+    if (std::wstring(name) == L"#32770" && IsWindowVisible(top) != 0) {
+        watch->seen = true;
+        EnumChildWindows(top, collectButton, data);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK closeUnderTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    BoxWatch* watch = g_boxWatch;
+    EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(watch));
+    if (watch->seen) {
+        KillTimer(nullptr, timer);
+        PostMessageW(watch->window, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(Win32RuntimeTest, theBoxHasOnlyOKAndAWindowClosedUnderItEndsQuietly) {
+    BoxWatch watch;
+    watch.window = form_->handle();
+    g_boxWatch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeUnderTheBox);
+    ASSERT_NE(timer, 0U);
+    EXPECT_NO_THROW(rt().messageBox("Card 5 cannot be destroyed"))
+        << "a box taken away with its window is no fault";
+    KillTimer(nullptr, timer);
+    g_boxWatch = nullptr;
+    EXPECT_TRUE(watch.seen) << "no box showed";
+    EXPECT_EQ(watch.buttons, (std::vector<std::wstring>{L"OK"}));
+    EXPECT_EQ(IsWindow(watch.window), FALSE) << "the window was not closed";
+    MSG message{};
+    EXPECT_TRUE(pumpUntil([&] { return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT,
+                                                    PM_REMOVE) != 0; }, 2000))
+        << "the message loop was not told to end";
+    EXPECT_EQ(message.wParam, 0U);
+}
+
+TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
+    // Enabled half-way through a second: a tick every 1000 ms from there would come half a
+    // second after the clock turned.
+    SYSTEMTIME local{};
+    ASSERT_TRUE(pumpUntil([&] {
+        GetLocalTime(&local);
+        return local.wMilliseconds >= 450 && local.wMilliseconds < 600;
+    }, 3000));
+    std::vector<int> into;   // ms into the second of the time of day at each tick
+    std::vector<int> second; // and that second
+    rt().onTimer([&] {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        into.push_back(now.wMilliseconds);
+        second.push_back(now.wSecond);
+    });
+    rt().setTimerEnabled(kTrue);
+    const bool ticked = pumpUntil([&] { return into.size() >= 4; }, 6000);
+    rt().setTimerEnabled(kFalse);
+    ASSERT_TRUE(ticked) << "only " << into.size() << " ticks in 6 s";
+    // The first tick comes one Interval after the timer is enabled; the others just after the
+    // second has turned, one each second.
+    for (std::size_t tick = 1; tick < into.size(); ++tick) {
+        EXPECT_LT(into[tick], 250) << "tick " << tick << " came " << into[tick]
+                                   << " ms after a whole second";
+        EXPECT_NE(second[tick], second[tick - 1]) << "two ticks in one second, at tick " << tick;
+    }
+}
+
+TEST_F(Win32RuntimeTest, aTurnedCardShowsItsNumberInDarkText) {
+    const Control card = shownCard(6);
+    rt().setBackColor(card, kReveal);
+    pumpFor(100);
+    const int blank = darkPixels(rt().cardWindow(6));
+    rt().setCaption(card, "17");
+    pumpFor(100);
+    const int turned = darkPixels(rt().cardWindow(6));
+    EXPECT_GT(turned - blank, 40) << "the number shows " << turned - blank
+                                  << " dark pixels on the revealed colour";
+}
+
+TEST_F(Win32RuntimeTest, theFocusIsDrawnOnTheFocusedCardOnly) {
+    const Control first = shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    rt().setBackColor(first, kFaceDown);
+    rt().setBackColor(second, kFaceDown);
+    pumpFor(50);
+    HWND one = rt().cardWindow(1);
+    HWND two = rt().cardWindow(2);
+    // The row and the column of the focus rectangle, inside the raised edge.
+    const auto focusMarks = [](HWND card) {
+        RECT area{};
+        GetClientRect(card, &area);
+        return pixelsUnlike(card, RECT{4, 4, area.right - 4, 5}, RGB(216, 228, 248)) +
+               pixelsUnlike(card, RECT{4, 4, 5, area.bottom - 4}, RGB(216, 228, 248));
+    };
+    for (HWND focused : {one, two, one}) {
+        SetFocus(focused);
+        pumpFor(100);
+        HWND other = focused == one ? two : one;
+        EXPECT_GT(focusMarks(focused), 10) << "no focus rectangle on the focused card";
+        EXPECT_EQ(focusMarks(other), 0) << "a focus rectangle on the card without the focus";
+    }
 }
 
 } // namespace
