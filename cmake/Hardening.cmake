@@ -53,6 +53,20 @@ if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
 endif()
 
+# A Windows program made by MSVC: what MinGW-w64 cannot give as well. (Not built on this
+# project's machines; the flags are MSVC's documented ones.)
+if(MSVC)
+    foreach(flag IN ITEMS /GS /sdl /guard:cf)
+        add_compile_options("$<${lumen_hardened}:${flag}>")
+    endforeach()
+    foreach(flag IN ITEMS /guard:cf /CETCOMPAT /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT)
+        add_link_options("$<${lumen_hardened}:${flag}>")
+    endforeach()
+    message(STATUS "Hardening: /GS /sdl /guard:cf, linked with /CETCOMPAT /DYNAMICBASE "
+        "/HIGHENTROPYVA /NXCOMPAT")
+    return()
+endif()
+
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR WIN32 OR APPLE OR EMSCRIPTEN)
     message(STATUS "Hardening: only for ELF programs built with GCC or Clang and MinGW-w64 programs")
     set(LUMEN_HARDEN OFF)
