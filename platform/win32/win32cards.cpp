@@ -7,7 +7,6 @@
 #include "platform/win32/wintext.h"
 
 #include <algorithm>
-#include <oleacc.h>
 #include <vector>
 
 namespace platform::win32 {
@@ -48,6 +47,21 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// The system's button, which the cards are.
+WNDPROC g_buttonProc = nullptr;
+
+LRESULT CALLBACK cardProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETOBJECT) {
+        auto* runtime =
+            reinterpret_cast<Win32Runtime*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+        LRESULT object = 0;
+        if (runtime != nullptr && runtime->accessibleObject(hwnd, wParam, lParam, object)) {
+            return object;
+        }
+    }
+    return CallWindowProcW(g_buttonProc, hwnd, message, wParam, lParam);
+}
+
 } // namespace
 
 const wchar_t* cardClass(HINSTANCE instance) {
@@ -63,6 +77,9 @@ const wchar_t* cardClass(HINSTANCE instance) {
             throw Fault("The button class is missing");
         }
         windowClass.style &= ~static_cast<UINT>(CS_DBLCLKS);
+        // And one that serves screen readers the program's own object of a card.
+        g_buttonProc = windowClass.lpfnWndProc;
+        windowClass.lpfnWndProc = cardProc;
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kCardClass;
         if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -153,7 +170,7 @@ void Win32Runtime::createCard(std::int16_t index) {
         applyFont(card, false);
     }
     cards_.put(index, card);
-    nameForScreenReaders(card, caption);
+    narration_.cardCreated(index);
 }
 
 void Win32Runtime::destroyCard(std::int16_t index) {
@@ -165,11 +182,7 @@ void Win32Runtime::destroyCard(std::int16_t index) {
     }
     holdBoard();
     cardsChanged_ = true;
-    if (accessibility_ != nullptr) {
-        MSAAPROPID name = PROPID_ACC_NAME;
-        accessibility_->ClearHwndProps(doomed, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                       &name, 1);
-    }
+    narration_.cardDestroyed(index);
     // Its window is kept, hidden and without an id, for the next card made: making and
     // destroying a window costs far more than moving one. It is hidden with the layout, so that
     // a card made again in the same handler is only moved; until then its board paints nothing.

@@ -26,6 +26,7 @@ Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
     }
     cards_.setTemplate(controls_.cardTemplate.hwnd);
     SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    self_ = std::make_shared<Win32Runtime*>(this);
 }
 
 Win32Runtime::~Win32Runtime() {
@@ -46,12 +47,7 @@ Win32Runtime::~Win32Runtime() {
     for (auto& [face, font] : fonts_) {
         DeleteObject(font);
     }
-    if (accessibility_ != nullptr) {
-        accessibility_->Release();
-    }
-    if (comStarted_) {
-        uninitialise_();
-    }
+    *self_ = nullptr;
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -100,6 +96,7 @@ void Win32Runtime::setVisible(Control control, Boolean visible) {
                          : wanted                 ? Shown::Show
                                                   : Shown::Hide;
     markPending(hwnd, entry);
+    narration_.visibleSet(control, wanted ? kTrue : kFalse);
 }
 
 Boolean Win32Runtime::visible(Control control) {
@@ -115,16 +112,18 @@ Boolean Win32Runtime::visible(Control control) {
 void Win32Runtime::setCaption(Control control, const std::string& caption) {
     HWND hwnd = windowOf(control);
     const std::wstring text = widen(caption);
-    if (windowText(hwnd) == text) {
-        return;
+    if (windowText(hwnd) != text) {
+        if (SetWindowTextW(hwnd, text.c_str()) == 0) {
+            throw Fault("The caption cannot be set");
+        }
+        if (control.kind == ControlKind::Card) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            // The card's screen-reader name is its caption (or "Face-down card").
+            NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+        }
     }
-    if (SetWindowTextW(hwnd, text.c_str()) == 0) {
-        throw Fault("The caption cannot be set");
-    }
-    if (control.kind == ControlKind::Card) {
-        nameForScreenReaders(hwnd, text);
-        InvalidateRect(hwnd, nullptr, FALSE);
-    }
+    // Told even when unchanged: the same card picked twice is two picks.
+    narration_.captionSet(control, caption);
 }
 
 std::string Win32Runtime::caption(Control control) {
@@ -159,6 +158,8 @@ void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
 
 void Win32Runtime::applyLayout() {
     layoutPosted_ = false;
+    const HWND focusBefore = GetFocus();
+    const bool dealt = cardsChanged_;
     std::vector<HWND> due;
     due.swap(pending_);
     HWND board = controls_.picture.hwnd;
@@ -195,6 +196,8 @@ void Win32Runtime::applyLayout() {
             paintBoardAtOnce();
         }
     }
+    placeFocus(focusBefore, dealt);
+    announce();
 }
 
 void Win32Runtime::applyPending(HWND hwnd) {
@@ -231,10 +234,12 @@ bool Win32Runtime::shownNow(HWND hwnd) const {
 
 void Win32Runtime::setLeft(Control control, Twips left) {
     setGeometryPart(control, &Look::left, left);
+    narration_.leftSet(control, left);
 }
 
 void Win32Runtime::setTop(Control control, Twips top) {
     setGeometryPart(control, &Look::top, top);
+    narration_.topSet(control, top);
 }
 
 void Win32Runtime::setWidth(Control control, Twips width) {
