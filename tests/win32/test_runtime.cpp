@@ -6,6 +6,7 @@
 #include "window/design.h"
 #include "window/win32/frmmain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -588,44 +589,150 @@ TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
     EXPECT_FALSE(rt().timerEnabled());
 }
 
-TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCards) {
-    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
-    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
-    const Control card = shownCard(5);
-    // The accessibility library as a screen reader loads it.
-    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-    ASSERT_NE(oleacc, nullptr);
+// The accessibility library as a screen reader loads it, and what it reads of an object.
+struct Reader {
     using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
-    const auto fromWindow = reinterpret_cast<FromWindow>(
-        reinterpret_cast<void*>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
-    ASSERT_NE(fromWindow, nullptr);
-    auto nameOf = [&] {
+    FromWindow fromWindow = nullptr;
+
+    Reader() {
+        HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+        if (oleacc != nullptr) {
+            fromWindow = reinterpret_cast<FromWindow>(
+                reinterpret_cast<void*>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
+        }
+    }
+
+    struct Read {
+        std::wstring name = L"<no object>";
+        std::wstring description;
+        LONG role = 0;
+    };
+    Read read(HWND hwnd, LONG objectId) const {
+        Read result;
         IAccessible* accessible = nullptr;
-        if (FAILED(fromWindow(rt().cardWindow(5), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+        if (fromWindow == nullptr ||
+            FAILED(fromWindow(hwnd, static_cast<DWORD>(objectId), IID_IAccessible,
                               reinterpret_cast<void**>(&accessible)))) {
-            return std::wstring(L"<no accessible object>");
+            return result;
         }
         VARIANT self{};
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
-        BSTR name = nullptr;
-        std::wstring result = L"<no name>";
-        if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
-            result = name;
-            SysFreeString(name);
+        BSTR text = nullptr;
+        result.name = L"<no name>";
+        if (accessible->get_accName(self, &text) == S_OK && text != nullptr) {
+            result.name = text;
+            SysFreeString(text);
+        }
+        text = nullptr;
+        if (accessible->get_accDescription(self, &text) == S_OK && text != nullptr) {
+            result.description = text;
+            SysFreeString(text);
+        }
+        VARIANT role{};
+        if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) {
+            result.role = role.lVal;
         }
         accessible->Release();
         return result;
-    };
-    const std::wstring faceDown = nameOf();
-    if (faceDown != L"Face-down card") {
-        GTEST_SKIP() << "this system does not apply the Dynamic Annotation names (read "
-                     << platform::win32::narrow(faceDown) << ")";
     }
+};
+
+// The WinEvents of this process, as a screen reader hooks them out of context.
+struct HeardEvent {
+    DWORD event;
+    HWND hwnd;
+    LONG object;
+};
+std::vector<HeardEvent>* g_heard = nullptr;
+
+void CALLBACK hearEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+    if (g_heard != nullptr) {
+        g_heard->push_back({event, hwnd, object});
+    }
+}
+
+class EventHook {
+public:
+    EventHook(DWORD event, std::vector<HeardEvent>& heard)
+        : hook_(SetWinEventHook(event, event, nullptr, hearEvent, GetCurrentProcessId(), 0,
+                                WINEVENT_OUTOFCONTEXT)) {
+        g_heard = &heard;
+    }
+    EventHook(const EventHook&) = delete;
+    EventHook& operator=(const EventHook&) = delete;
+    ~EventHook() {
+        g_heard = nullptr;
+        if (hook_ != nullptr) {
+            UnhookWinEvent(hook_);
+        }
+    }
+    bool hooked() const { return hook_ != nullptr; }
+
+private:
+    HWINEVENTHOOK hook_;
+};
+
+TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCardsAndHearTheChange) {
+    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
+    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
+    const Control card = shownCard(5);
+    const Reader reader;
+    HWND cardWindow = rt().cardWindow(5);
+    const Reader::Read faceDown = reader.read(cardWindow, OBJID_CLIENT);
+    EXPECT_EQ(faceDown.name, L"Face-down card");
+    EXPECT_EQ(faceDown.role, ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(faceDown.description, L"row 1, column 1") << "the one card placed is the board";
+
+    std::vector<HeardEvent> heard;
+    const EventHook hook(EVENT_OBJECT_NAMECHANGE, heard);
+    ASSERT_TRUE(hook.hooked());
+    const auto nameChanges = [&] {
+        return std::count_if(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+            return e.hwnd == cardWindow && e.object == OBJID_CLIENT;
+        });
+    };
     rt().setCaption(card, "14");
-    EXPECT_EQ(nameOf(), L"14");
+    EXPECT_EQ(reader.read(cardWindow, OBJID_CLIENT).name, L"14");
+    EXPECT_TRUE(pumpUntil([&] { return nameChanges() == 1; }, 2000))
+        << "name changes heard: " << nameChanges();
     rt().setCaption(card, "");
-    EXPECT_EQ(nameOf(), L"Face-down card");
+    EXPECT_EQ(reader.read(cardWindow, OBJID_CLIENT).name, L"Face-down card");
+    EXPECT_TRUE(pumpUntil([&] { return nameChanges() == 2; }, 2000))
+        << "name changes heard: " << nameChanges();
+}
+
+TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
+    const Control card = shownCard(2);
+    std::vector<HeardEvent> heard;
+    const EventHook hook(EVENT_SYSTEM_ALERT, heard);
+    ASSERT_TRUE(hook.hooked());
+    rt().onCardClick([&](std::int16_t) { rt().setCaption(card, "7"); });
+    SendMessageW(rt().cardWindow(2), BM_CLICK, 0, 0);
+    const LONG said = rt().lastAnnouncement();
+    ASSERT_NE(said, 0) << "nothing was announced when the click returned";
+    EXPECT_EQ(rt().announcement(said), L"7");
+    const Reader::Read alert = Reader().read(form_->handle(), said);
+    EXPECT_EQ(alert.name, L"7");
+    EXPECT_EQ(alert.role, ROLE_SYSTEM_ALERT);
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+            return e.hwnd == form_->handle() && e.object == said;
+        });
+    }, 2000)) << "no alert event named the announcement";
+}
+
+TEST_F(Win32RuntimeTest, announcementsGoOutAsUiAutomationNotificationsWhereTheSystemHasThem) {
+    const Control card = shownCard(3);
+    rt().setCaption(card, "5");
+    rt().applyLayout();
+    ASSERT_NE(rt().lastAnnouncement(), 0);
+    HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
+    if (uia == nullptr || GetProcAddress(uia, "UiaRaiseNotificationEvent") == nullptr) {
+        GTEST_SKIP() << "this system's uiautomationcore has no UiaRaiseNotificationEvent (Wine "
+                        "8.0 has none): announcements go out as MSAA alerts only";
+    }
+    EXPECT_TRUE(rt().notifiesUiAutomation());
 }
 
 TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
