@@ -21,7 +21,7 @@ constexpr std::uint32_t kKeyWasDown = 1U << 30;
 // Announcements are objects of the window with ids 1..kLastAnnouncementId; the latest few
 // are kept for a screen reader that asks late (after the pause).
 constexpr LONG kLastAnnouncementId = 1'000'000;
-constexpr std::size_t kAnnouncementsKept = 16;
+constexpr std::size_t kAnnouncementsKept = 64;
 
 } // namespace
 

@@ -765,6 +765,36 @@ class Run:
         self.menu(1)
         self.exit_status(0)
 
+    def scenario_heldenter(self):
+        """Enter held on a card for a second and a half, long past the keyboard's auto-repeat,
+        turns it once: one number is announced and no judgement of the same card twice."""
+        log = open(os.path.join(self.args.artifacts, "heldenter.events.jsonl"), "w")
+        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
+        try:
+            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+            shown = self.deal(20, keyboard=True)
+            first = self.probe.wait(lambda s: next((i for i, c in s.shown_cards().items() if c.hwnd == s.focus),
+                                                   None), 5, "no card has the focus after the deal")
+            mark = len(listener.heard())
+            subprocess.run(["xdotool", "keydown", "Return"], env=self.env, check=True, timeout=30)
+            time.sleep(1.5)  # the key held: the input itself, not a wait
+            subprocess.run(["xdotool", "keyup", "Return"], env=self.env, check=True, timeout=30)
+            number = self.card_text(first)
+            # Keys are handled in order: once the Tab after the release has moved the focus,
+            # every repeat of Enter has been handled.
+            self.screen.key("Tab")
+            wait_for(lambda: any(e["event"] == "focus" and e["hwnd"] != shown[first].hwnd
+                                 for e in listener.heard()[mark:]), 10, "Tab after the held Enter moved no focus")
+            said = [e["name"] for e in listener.heard()[mark:] if e["event"] == "alert"]
+            check(said == [number], f"a held Enter made {said} be said, not one number {number!r}")
+            cards = self.probe.latest().cards()
+            check([i for i, c in cards.items() if c.text] == [first], "more than the held card is turned")
+        finally:
+            listener.stop()
+            log.close()
+        self.menu(1)
+        self.exit_status(0)
+
 
 def set_dpi(args, dpi):
     """The DPI that Wine gives programs started from now on in the prefix."""
