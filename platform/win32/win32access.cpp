@@ -90,6 +90,9 @@ void Win32Runtime::announce() {
     if (!narration_.pending() || IsWindow(controls_.window) == 0) {
         return;
     }
+    // What is told shows first: the first announcement loads the libraries it needs, which
+    // must not hold a turned card's paint up.
+    RedrawWindow(controls_.window, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
     for (const std::string& phrase : narration_.take()) {
         const std::wstring text = widen(phrase);
         // UI Automation carries the text in the notification itself, so that a screen reader
