@@ -653,6 +653,7 @@ def scenario_trapped(run):
     run.click("game1")
     expect(run.driver.execute_script("return document.getElementById('messagebox').open"),
            "a click behind the box closed it")
+    expect(not run.shown("game1-menu"), "a click on Game behind the box opened the menu")
     close_box(run)
     # Nothing is undone: both picks stay face up; the next click is a first pick again.
     shown = {c["id"]: c["text"] for c in run.cards() if c["text"]}
