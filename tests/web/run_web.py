@@ -807,7 +807,7 @@ def check_fit(run, what):
                f"{what}: the client area {client} lost the design's proportions")
     for axis, extent in ((0, width), (1, height)):
         margin = (frame[axis], extent - frame[axis] - frame[axis + 2])
-        expect(abs(margin[0] - margin[1]) <= 1 or margin[0] < 0.5,
+        expect(abs(margin[0] - margin[1]) <= 1,
                f"{what}: the window {frame} is not centred in {width} x {height}")
     check_inside(run, ["window", "menubar", "game1", "frmmain"], what)
 
