@@ -699,6 +699,7 @@ def scenario_hidpi(run):
 
 # --- held keys ------------------------------------------------------------------------------------
 ENTER = ("Enter", "Enter", 13, "\r")
+SPACE = (" ", "Space", 32, " ")
 
 # Counts the clicks that reach each element of the window, as they happen.
 COUNT_CLICKS = """
@@ -729,10 +730,14 @@ def scenario_held(run):
     run.revealed_number(first)
     clicks = run.driver.execute_script("return window.lumenClicks")
     expect(clicks == {first: 1}, f"a held Enter on a card made the clicks {clicks}")
+    # A held Space is one click as well, and is handled at once, as the second pick.
     run.keys(Keys.TAB)
     second = run.focused()
-    run.keys(Keys.ENTER)
+    run.driver.execute_script("window.lumenClicks = {};")
+    run.hold_key(*SPACE, repeats=25)
     expect(run.text(second) != "", f"the next press on {second} was not handled at once")
+    clicks = run.driver.execute_script("return window.lumenClicks")
+    expect(clicks == {second: 1}, f"a held Space on a card made the clicks {clicks}")
     run.wait_judged(first, second)
     run.shot("held")
 
