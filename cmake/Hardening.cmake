@@ -20,16 +20,58 @@ if(NOT LUMEN_HARDEN)
     message(STATUS "Hardening: off")
     return()
 endif()
-if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR WIN32 OR APPLE OR EMSCRIPTEN)
-    message(STATUS "Hardening: only for ELF programs built with GCC or Clang")
-    set(LUMEN_HARDEN OFF)
-    return()
-endif()
 if(NOT CMAKE_CONFIGURATION_TYPES AND NOT CMAKE_BUILD_TYPE IN_LIST LUMEN_HARDENED_CONFIGS)
     message(STATUS "Hardening: not for a ${CMAKE_BUILD_TYPE} build")
     return()
 endif()
+set(lumen_hardened "$<CONFIG:Release,RelWithDebInfo>")
 
+# A Windows program made by MinGW-w64's GCC and GNU ld: the stack protector (its canary seeded
+# through ADVAPI32), fortified C library calls and checked standard containers, and every PE
+# flag that ld 2.40 can set. What it cannot give (Control Flow Guard, CET shadow-stack
+# compatibility, a load-configuration directory with its security cookie, a read-only import
+# table) is listed in docs/windows.md.
+if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(lumen_hardening_flags -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+        -D_GLIBCXX_ASSERTIONS)
+    foreach(flag IN LISTS lumen_hardening_flags)
+        add_compile_options("$<${lumen_hardened}:${flag}>")
+    endforeach()
+    set(lumen_pe_flags --nxcompat --dynamicbase --high-entropy-va --tsaware)
+    foreach(flag IN LISTS lumen_pe_flags)
+        string(MAKE_C_IDENTIFIER "LUMEN_HAS_PE${flag}" has_flag)
+        check_linker_flag(CXX "LINKER:${flag}" ${has_flag})
+        if(NOT ${has_flag})
+            message(FATAL_ERROR "Hardening: the linker does not take ${flag}")
+        endif()
+        add_link_options("$<${lumen_hardened}:LINKER:${flag}>")
+    endforeach()
+    # The stack protector's run-time library (libssp), linked in by the driver.
+    add_link_options("$<${lumen_hardened}:-fstack-protector-strong>")
+    string(REPLACE ";" " " lumen_hardening_text "${lumen_hardening_flags};${lumen_pe_flags}")
+    message(STATUS "Hardening: ${lumen_hardening_text}")
+    return()
+endif()
+
+# A Windows program made by MSVC: what MinGW-w64 cannot give as well. (Not built on this
+# project's machines; the flags are MSVC's documented ones.)
+if(MSVC)
+    foreach(flag IN ITEMS /GS /sdl /guard:cf)
+        add_compile_options("$<${lumen_hardened}:${flag}>")
+    endforeach()
+    foreach(flag IN ITEMS /guard:cf /CETCOMPAT /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT)
+        add_link_options("$<${lumen_hardened}:${flag}>")
+    endforeach()
+    message(STATUS "Hardening: /GS /sdl /guard:cf, linked with /CETCOMPAT /DYNAMICBASE "
+        "/HIGHENTROPYVA /NXCOMPAT")
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR WIN32 OR APPLE OR EMSCRIPTEN)
+    message(STATUS "Hardening: only for ELF programs built with GCC or Clang and MinGW-w64 programs")
+    set(LUMEN_HARDEN OFF)
+    return()
+endif()
 check_pie_supported(OUTPUT_VARIABLE lumen_pie_message LANGUAGES CXX)
 if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
     message(FATAL_ERROR "Hardening: the linker cannot make position-independent executables:\n"
@@ -37,7 +79,6 @@ if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
 endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-set(lumen_hardened "$<CONFIG:Release,RelWithDebInfo>")
 set(lumen_hardening_flags -fstack-protector-strong)
 foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "LUMEN_HAS${flag}" has_flag)

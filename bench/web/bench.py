@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from browser import quit_browser, start_browser, wait_for  # noqa: E402
+from browser import StaticServer, quit_browser, start_browser, wait_for  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 
@@ -112,6 +112,31 @@ class Bench:
                 self.open(url, ready)
                 samples.append(self.fcp())
         self.results["load"] = {"game": game, "bare": bare}
+
+    def installed(self, bare_folder, loads):
+        """The installable folder from a web server, once its service worker has installed and
+        controls the page, against the bare page from another server (so that the worker, whose
+        scope is its own origin, has no part in the bare page's loads)."""
+        ready = "const w = document.getElementById('window'); return w && !w.hidden;"
+        app = os.path.join(os.path.dirname(self.page), "app")
+        game, bare = [], []
+        with StaticServer(app) as app_server, StaticServer(bare_folder) as bare_server:
+            self.open(app_server.url(""), ready)
+            wait_for(lambda: self.driver.execute_script(
+                "return !!navigator.serviceWorker.controller"), 20, "no service worker took the page")
+            for _ in range(loads):
+                for url, samples in ((app_server.url(""), game), (bare_server.url("bare.html"), bare)):
+                    self.open(url, ready)
+                    samples.append(self.fcp())
+            self.open(app_server.url(""), ready)
+            controlled = self.driver.execute_script("return !!navigator.serviceWorker.controller")
+            # The bare page's origin has no worker; drop the game's before the next figures.
+            self.driver.execute_script(
+                "return navigator.serviceWorker.getRegistrations()"
+                ".then((all) => Promise.all(all.map((r) => r.unregister())))")
+        if not controlled:
+            raise RuntimeError("the installed page was not served by its service worker")
+        self.results["installed"] = {"game": game, "bare": bare}
 
     def latency(self, deals, picks):
         self.open("file://" + self.page, "return !!document.getElementById('frmmain')"
@@ -239,6 +264,11 @@ def report(results, page):
     ratio = median(load["game"]) / median(load["bare"])
     row("Load to first paint, game", load["game"], f"≤ 1.10 × bare ({ratio:.2f} ×)", ratio <= 1.10)
     row("Load to first paint, bare page", load["bare"], "", True)
+    installed = results["installed"]
+    ratio = median(installed["game"]) / median(installed["bare"])
+    row("Load to first paint, installed game (served, service worker)", installed["game"],
+        f"≤ 1.10 × bare ({ratio:.2f} ×)", ratio <= 1.10)
+    row("Load to first paint, bare page (served)", installed["bare"], "", True)
     row("Deal 36, click to painted board", results["deal36"], "≤ 16 ms",
         median(results["deal36"]) <= 16)
     row("Deal 36, click to handled", results["deal36_handled"], "", True)
@@ -296,6 +326,7 @@ def main():
         bench = Bench(page)
         try:
             bench.load("file://" + bare, arguments.loads)
+            bench.installed(folder, arguments.loads)
             bench.latency(arguments.deals, arguments.picks)
             bench.idle("file://" + bare, arguments.idle_seconds)
             bench.memory(arguments.memory_deals)

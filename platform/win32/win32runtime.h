@@ -2,21 +2,23 @@
 #pragma once
 
 #include "platform/cardslots.h"
+#include "platform/narration.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
+#include "platform/win32/win32accessible.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <array>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 #include <windows.h>
-
-struct IAccPropServices;
 
 namespace platform::win32 {
 
@@ -113,9 +115,13 @@ public:
     // Lays every control out afresh for a new DPI.
     void setDpi(int dpi);
     int dpi() const { return dpi_; }
-    // Tab and Shift+Tab move between the shown cards in reading order; Enter turns the card
-    // that has the focus. True when the message was one of those keys and is handled.
+    // Tab and Shift+Tab move between the shown cards in reading order, the arrow keys by row
+    // and column; Enter turns the card that has the focus. True when the message was one of
+    // those keys and is handled.
     bool handleCardKey(const MSG& message);
+    // WM_GETOBJECT of a card (its client object) or of the window (an announcement): true with
+    // the answer in `result` when the object is the program's own.
+    bool accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LRESULT& result);
 
     // --- for tests and the window ---------------------------------------------------------
     HWND cardWindow(std::int16_t index) const;
@@ -124,6 +130,14 @@ public:
     bool timerEnabled() const { return timerEnabled_; }
     // The name that screen readers are given for a card.
     static std::wstring accessibleName(const std::wstring& caption);
+    // What the screen reader is told of the board.
+    const Narration& narration() const { return narration_; }
+    // The object id of the latest announcement on the window (0 before the first), and what
+    // the announcement with an id says (empty once it is forgotten).
+    LONG lastAnnouncement() const { return lastSaid_; }
+    std::wstring announcement(LONG id) const;
+    // Whether announcements also go out as UI Automation notifications on this system.
+    bool notifiesUiAutomation() const { return notifies_; }
 
 private:
     enum class Shown { Unchanged, Show, Hide };
@@ -149,9 +163,13 @@ private:
     HFONT fontFor(const FontFace* face);
     HBRUSH brushOf(HWND hwnd);
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
-    void nameForScreenReaders(HWND card, const std::wstring& caption);
+    std::int16_t cardIndexOf(HWND hwnd) const;
+    // Tells the screen reader what the narration has waiting.
+    void announce();
+    // After a layout: the focus on the first card of a new board, on the next card when the
+    // focused one left, on the completion message when the board is cleared.
+    void placeFocus(HWND before, bool dealt);
     void armTimer(int delayMs);
-    IAccPropServices* accessibility();
 
     Controls controls_;
     int dpi_;
@@ -168,10 +186,14 @@ private:
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
-    IAccPropServices* accessibility_ = nullptr;
-    bool accessibilityTried_ = false;
-    bool comStarted_ = false; // COM was started on this thread for the service
-    void(WINAPI* uninitialise_)() = nullptr;
+    Narration narration_;
+    AccessibleLibraries libraries_;
+    // Read by the accessible objects, which a screen reader may hold longer than the services
+    // live: null once they are gone.
+    std::shared_ptr<Win32Runtime*> self_;
+    std::deque<std::pair<LONG, std::wstring>> said_; // the latest announcements, by object id
+    LONG lastSaid_ = 0;
+    bool notifies_ = false;
 };
 
 // The window class of the cards: owner-drawn push buttons.

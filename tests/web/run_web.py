@@ -12,6 +12,7 @@ what it expected and saves a screenshot.
 """
 
 import argparse
+import json
 import os
 import re
 import sys
@@ -37,6 +38,8 @@ CARD_SIZE = (57, 49)
 # The picture box during a game, in the client area, and the grids of the two boards inside
 # its interior: (cards, per row, first left, first top), pitch 64 x 56 pixels.
 PICTURE_BOX = (8, 33, 400, 353)
+MENU_BAR = (240, 240, 240)
+MENU_HIGHLIGHT = (48, 120, 208)
 GRIDS = {20: (20, 5, 40, 60), 36: (36, 6, 8, 8)}
 PITCH = (64, 56)
 MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins": "twin36",
@@ -131,6 +134,41 @@ class Run:
     def deal(self, size):
         self.choose("Game", "New Game", f"{size} Twins")
         wait_for(lambda: len(self.cards()) == size, 10, f"the {size}-card board did not appear")
+
+    # --- input through the browser's own input pipeline (DevTools), for taps and quick clicks --
+    def cdp(self, command, parameters=None):
+        return self.driver.execute_cdp_cmd(command, parameters or {})
+
+    def centre(self, element_id):
+        x, y = self.driver.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
+        return x, y
+
+    def tap(self, element_id):
+        """A tap of one finger at the element's middle, as a touch screen sends it."""
+        x, y = self.centre(element_id)
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchStart",
+                                              "touchPoints": [{"x": x, "y": y}]})
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def quick_click(self, element_id):
+        """A mouse click at the element's middle, without WebDriver's pointer moves."""
+        x, y = self.centre(element_id)
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            self.cdp("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
+                                                  "clickCount": 0 if kind == "mouseMoved" else 1})
+
+    def hold_key(self, key, code, key_code, text, repeats):
+        """Presses a key and holds it: one press, `repeats` auto-repeats, one release."""
+        press = {"key": key, "code": code, "windowsVirtualKeyCode": key_code,
+                 "nativeVirtualKeyCode": key_code, "text": text, "unmodifiedText": text}
+        self.cdp("Input.dispatchKeyEvent", dict(press, type="keyDown"))
+        for _ in range(repeats):
+            self.cdp("Input.dispatchKeyEvent", dict(press, type="keyDown", autoRepeat=True))
+        self.cdp("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                            "windowsVirtualKeyCode": key_code,
+                                            "nativeVirtualKeyCode": key_code})
 
     def keys(self, *keys):
         chain = ActionChains(self.driver, duration=MOVE_MS)
@@ -269,6 +307,16 @@ def scenario_window(run):
     expect(run.text("lblsecond") == "", "the seconds label is not empty at start")
     time.sleep(1.2)
     expect(run.text("lblsecond") == "", "the clock ticked before the first deal")
+    # The menu bar at start is drawn as an unused desktop menu bar: the Game heading in the
+    # bar's own colour, with nothing of the highlight on it.
+    heading = run.driver.execute_script(
+        "const r = document.getElementById('game1').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    bar = image.getpixel((round(heading[0] + heading[2] - 2), round(heading[1] + 2)))
+    colours = {image.getpixel((round(heading[0] + dx), round(heading[1] + dy)))
+               for dx in range(int(heading[2])) for dy in range(int(heading[3]))}
+    expect(MENU_HIGHLIGHT not in colours and bar == MENU_BAR,
+           f"the Game heading is highlighted at start: {bar}, {sorted(colours)[:8]}")
     run.shot("start")
     # The menu opens by pointer and names its items for a screen reader.
     run.choose("Game", "New Game")
@@ -335,6 +383,17 @@ def scenario_mismatch(run):
            f"the turned card is named {run.element(first).accessible_name!r}")
     run.shot("reveal")
     for second in order[1:]:
+        # The pause, timed inside the page: from the second click's own time stamp until the
+        # first card loses its number.
+        run.driver.execute_script(
+            "const second = arguments[0], card = document.getElementById(arguments[1]);"
+            "window.lumenPause = {};"
+            "document.addEventListener('click', (e) => { if (e.target.id === second)"
+            " window.lumenPause.clicked = e.timeStamp; }, {capture: true, once: true});"
+            "new MutationObserver((_, o) => { if (card.textContent === '' || card.hidden) {"
+            " window.lumenPause.turned = performance.now(); o.disconnect(); } })"
+            ".observe(card, {childList: true, characterData: true, subtree: true,"
+            " attributes: true});", second, first)
         started = time.monotonic()
         run.click(second)
         seen = run.driver.execute_script(
@@ -359,6 +418,11 @@ def scenario_mismatch(run):
     run.wait_judged(first, second)
     elapsed = time.monotonic() - started
     expect(elapsed >= 0.3, f"the cards turned back after {elapsed:.3f} s, before the pause ended")
+    pause = run.driver.execute_script("return window.lumenPause")
+    expect("clicked" in pause and "turned" in pause, f"the pause was not timed: {pause}")
+    expect(pause["turned"] - pause["clicked"] >= 300,
+           f"the cards turned back {pause['turned'] - pause['clicked']:.1f} ms after the click, "
+           f"before the 300 ms pause ended")
     for card_id in (first, second):
         card = run.card(card_id)
         expect(card and card["text"] == "" and rgb(card["colour"]) == FACE_DOWN,
@@ -428,8 +492,21 @@ def scenario_game36(run):
 
 def scenario_clock(run):
     """The seconds label counts whole seconds from the deal, one step at a time."""
+    # Each change of the label, with how far into its whole second of the time of day it came.
+    run.driver.execute_script(
+        "window.lumenTicks = []; const l = document.getElementById('lblsecond');"
+        "new MutationObserver(() => window.lumenTicks.push([l.textContent, Date.now() % 1000]))"
+        ".observe(l, {childList: true, characterData: true, subtree: true});")
     started = time.monotonic()
-    run.deal(20)
+    # The deal is made half-way through a second, so that a clock started out of step with the
+    # time of day would change the label half a second late.
+    run.choose("Game", "New Game")
+    run.driver.execute_async_script(
+        "const done = arguments[0]; const wait = () => {"
+        " const ms = Date.now() % 1000; if (ms >= 400 && ms < 550) done(); else setTimeout(wait, 5); };"
+        "wait();")
+    run.choose("20 Twins")
+    wait_for(lambda: len(run.cards()) == 20, 10, "the 20-card board did not appear")
     first = wait_for(lambda: re.match(r"^(\d+) Seconds$", run.text("lblsecond") or ""), 5,
                      f"the label shows {run.text('lblsecond')!r} after the deal")
     # A deal just before a second turns may first show 1.
@@ -441,6 +518,10 @@ def scenario_clock(run):
                  f"(it showed {run.text('lblsecond')!r})", interval=0.01)
     taken = time.monotonic() - started
     expect(taken >= 2.0, f"three seconds counted in {taken:.2f} s")
+    ticks = run.driver.execute_script("return window.lumenTicks")
+    late = [t for t in ticks[1:] if t[1] >= 200]
+    expect(len(ticks) >= 4 and late == [], f"the label changed late in its second: {ticks} "
+           f"(text, ms into the second of the time of day)")
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblsecond')).backgroundColor"))
     expect(colour == FACE_DOWN, f"seconds label on {colour}")
@@ -646,12 +727,19 @@ def scenario_trapped(run):
     expect(text == "Injected fault in the pause", f"the box says {text!r}")
     expect(caption == "Lumen Memory Game", f"the box's caption is {caption!r}")
     run.shot("box")
-    # The box is modal: a click on a card does not reach the game while it shows.
+    # The box is modal: a click on the client area, a card or the menu does not reach the
+    # game while it shows, nor afterwards.
     ActionChains(run.driver, duration=MOVE_MS).move_to_element_with_offset(run.element("frmmain"), 5, 5).click().perform()
+    run.click(third)
+    run.click("game1")
+    expect(run.driver.execute_script("return document.getElementById('messagebox').open"),
+           "a click behind the box closed it")
+    expect(not run.shown("game1-menu"), "a click on Game behind the box opened the menu")
     close_box(run)
     # Nothing is undone: both picks stay face up; the next click is a first pick again.
     shown = {c["id"]: c["text"] for c in run.cards() if c["text"]}
     expect(set(shown) == {first, second}, f"after the fault {shown} show numbers")
+    expect(not run.shown("game1-menu"), "a click on Game behind the box opened the menu")
     run.click(third)
     run.revealed_number(third)
     expect(run.shown("frmmain"), "the window went after a trapped fault")
@@ -690,11 +778,439 @@ def scenario_hidpi(run):
     run.shot("twin36")
 
 
+# --- held keys ------------------------------------------------------------------------------------
+ENTER = ("Enter", "Enter", 13, "\r")
+SPACE = (" ", "Space", 32, " ")
+
+# Counts the clicks that reach each element of the window, as they happen.
+COUNT_CLICKS = """
+window.lumenClicks = {};
+document.addEventListener('click', (e) => {
+  window.lumenClicks[e.target.id] = (window.lumenClicks[e.target.id] || 0) + 1;
+}, true);
+"""
+
+
+def scenario_held(run):
+    """A held Enter is one press: on the Game heading it opens the menu only, on a card it turns
+    that card only, and the next press is handled at once."""
+    run.driver.execute_script(COUNT_CLICKS)
+    wait_for(lambda: run.focused() == "game1", 5, "the menu heading has no focus at start")
+    run.hold_key(*ENTER, repeats=25)
+    wait_for(lambda: run.shown("newgame1"), 5, "a held Enter did not open the Game menu")
+    expect(run.cards() == [] and not run.shown("twin20"),
+           f"a held Enter on Game went on into the menu: {len(run.cards())} cards, submenu "
+           f"{'open' if run.shown('twin20') else 'closed'}")
+    run.keys(Keys.ESCAPE)
+    run.deal(20)
+    run.keys(Keys.TAB)
+    first = run.focused()
+    expect(first.startswith("cmdnumber("), f"Tab went to {first!r}, not a card")
+    run.driver.execute_script("window.lumenClicks = {};")
+    run.hold_key(*ENTER, repeats=25)
+    run.revealed_number(first)
+    clicks = run.driver.execute_script("return window.lumenClicks")
+    expect(clicks == {first: 1}, f"a held Enter on a card made the clicks {clicks}")
+    # A held Space is one click as well, and is handled at once, as the second pick.
+    run.keys(Keys.TAB)
+    second = run.focused()
+    run.driver.execute_script("window.lumenClicks = {};")
+    run.hold_key(*SPACE, repeats=25)
+    expect(run.text(second) != "", f"the next press on {second} was not handled at once")
+    clicks = run.driver.execute_script("return window.lumenClicks")
+    expect(clicks == {second: 1}, f"a held Space on a card made the clicks {clicks}")
+    run.wait_judged(first, second)
+    run.shot("held")
+
+
+# --- the page on any screen, by mouse and by touch ----------------------------------------------
+# Viewports in CSS pixels, their device pixel ratio, whether the screen is a touch screen, and a
+# zoom applied after the page has loaded (a zoom of the page shrinks the viewport in CSS pixels
+# by its factor and raises the device pixel ratio by it, which is how the page sees it).
+FITS = {
+    "fit_320x480": dict(width=320, height=480, scale=1, touch=True),
+    "fit_phone": dict(width=360, height=640, scale=3, touch=True),
+    "fit_800x600": dict(width=800, height=600, scale=1, touch=False),
+    "fit_4k": dict(width=3840, height=2160, scale=1, touch=False),
+    "fit_zoom50": dict(width=800, height=600, scale=1, touch=False, zoom=0.5),
+    "fit_zoom300": dict(width=800, height=600, scale=1, touch=False, zoom=3),
+}
+
+# Where each element is and whether a press at its middle reaches it.
+PLACES = """
+const root = document.documentElement;
+const width = Math.min(root.clientWidth, window.innerWidth);
+const height = Math.min(root.clientHeight, window.innerHeight);
+const places = arguments[0].map((id) => {
+  const e = document.getElementById(id), r = e.getBoundingClientRect();
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+          reached: !!hit && (hit === e || e.contains(hit))};
+});
+return {width, height, places, scrolled: [window.scrollX, window.scrollY],
+        extent: [root.scrollWidth, root.scrollHeight]};
+"""
+
+
+def emulate(run, width, height, scale, touch):
+    run.cdp("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                   "deviceScaleFactor": scale, "mobile": touch})
+    run.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+
+def check_inside(run, ids, what):
+    seen = run.driver.execute_script(PLACES, ids)
+    width, height = seen["width"], seen["height"]
+    for place in seen["places"]:
+        inside = (place["left"] >= -0.5 and place["top"] >= -0.5 and
+                  place["right"] <= width + 0.5 and place["bottom"] <= height + 0.5)
+        expect(inside, f"{what}: {place['id']} at {place} lies outside the viewport "
+               f"{width} x {height}")
+        expect(place["reached"], f"{what}: a press at the middle of {place['id']} does not reach it")
+    expect(seen["scrolled"] == [0, 0], f"{what}: the page is scrolled to {seen['scrolled']}")
+    expect(seen["extent"][0] <= width + 0.5 and seen["extent"][1] <= height + 0.5,
+           f"{what}: the page extends to {seen['extent']} beyond the viewport {width} x {height}")
+
+
+def check_fit(run, what):
+    """The whole window is in the viewport: at its designed size where it fits, else scaled
+    down as a whole to the viewport's width or height; centred either way."""
+    width, height, frame, client = run.driver.execute_script(
+        "const root = document.documentElement;"
+        "const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();"
+        " return [r.left, r.top, r.width, r.height]; };"
+        "return [root.clientWidth, root.clientHeight, box('window'), box('frmmain')];")
+    natural = run.driver.execute_script(
+        "const w = document.getElementById('window'); return [w.offsetWidth, w.offsetHeight];")
+    if natural[0] <= width and natural[1] <= height:
+        expect((client[2], client[3]) == CLIENT_SIZE, f"{what}: client area {client} in a viewport "
+               f"of {width} x {height}, which holds the window at its designed size")
+    else:
+        fills = abs(frame[2] - width) < 1 or abs(frame[3] - height) < 1
+        expect(fills, f"{what}: the window {frame} is not scaled to fit {width} x {height}")
+        ratio = client[2] / client[3]
+        expect(abs(ratio - CLIENT_SIZE[0] / CLIENT_SIZE[1]) < 0.01,
+               f"{what}: the client area {client} lost the design's proportions")
+    for axis, extent in ((0, width), (1, height)):
+        margin = (frame[axis], extent - frame[axis] - frame[axis + 2])
+        expect(abs(margin[0] - margin[1]) <= 1,
+               f"{what}: the window {frame} is not centred in {width} x {height}")
+    check_inside(run, ["window", "menubar", "game1", "frmmain"], what)
+
+
+def play_fitted(run, touch):
+    press = run.tap if touch else run.quick_click
+    for item in ("game1", "newgame1"):
+        press(item)
+        wait_for(lambda: run.shown({"game1": "newgame1", "newgame1": "twin20"}[item]), 5,
+                 f"a {'tap' if touch else 'click'} on {item} did not open its menu")
+    check_inside(run, ["game1", "newgame1", "twin20", "twin36", "exit1"], "the open menu")
+    press("twin36")
+    wait_for(lambda: len(run.cards()) == 36, 10, "the 36-card board did not appear")
+    check_inside(run, [c["id"] for c in run.cards()], "the 36-card board")
+    run.shot("twin36")
+    press("game1")
+    wait_for(lambda: run.shown("newgame1"), 5, "the Game menu did not open again")
+    press("game1")
+    wait_for(lambda: not run.shown("newgame1"), 5, "a second press on Game did not close its menu")
+    started = time.monotonic()
+    for item in ("game1", "newgame1", "twin20"):
+        press(item)
+    wait_for(lambda: len(run.cards()) == 20, 10, "the 20-card board did not appear")
+    check_inside(run, [c["id"] for c in run.cards()], "the 20-card board")
+    check_inside(run, ["lblsecond"], "the seconds label")
+    player = Player(run, press)
+    clicks = player.play()
+    finish(run, 20, clicks, started)
+    check_inside(run, ["lblcompletemsg"], "the completion message")
+    run.shot("complete")
+
+
+def scenario_fit(run):
+    fit = FITS[run.name]
+    if "zoom" in fit:
+        check_fit(run, "before the zoom")
+        emulate(run, round(fit["width"] / fit["zoom"]), round(fit["height"] / fit["zoom"]),
+                fit["zoom"], False)
+        # The page fits itself again on the resize that the zoom sends.
+        seen = {}
+
+        def refitted():
+            seen["window"], seen["viewport"] = run.driver.execute_script(
+                "const r = document.getElementById('window').getBoundingClientRect();"
+                "const root = document.documentElement;"
+                "return [[r.left, r.top, r.right, r.bottom], [root.clientWidth, root.clientHeight]];")
+            left, top, right, bottom = seen["window"]
+            return left >= 0 and top >= 0 and right <= seen["viewport"][0] + 0.5 and \
+                bottom <= seen["viewport"][1] + 0.5
+        try:
+            wait_for(refitted, 5, "the window was not fitted again after the zoom")
+        except PageFailure as failure:
+            raise PageFailure(f"{failure}: window {seen['window']}, viewport {seen['viewport']}")
+    check_fit(run, run.name)
+    run.shot("start")
+    if fit["touch"]:
+        # A tap is a click; on the window a long press opens no menu and selects no text.
+        styles = run.driver.execute_script(
+            "return ['game1', 'frmmain'].map((id) => { const s = getComputedStyle("
+            "document.getElementById(id)); return [s.touchAction, s.userSelect]; })")
+        expect(all(t in ("manipulation", "auto") and u == "none" for t, u in styles),
+               f"touch action and text selection on the window: {styles}")
+        expect(run.driver.execute_script(
+            "return getComputedStyle(document.documentElement).touchAction") == "manipulation",
+            "a double tap on the page zooms it")
+        refused = run.driver.execute_script(
+            "const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
+            "return !document.getElementById('frmmain').dispatchEvent(e);")
+        expect(refused, "a long press on the window opens the browser's menu")
+    play_fitted(run, fit["touch"])
+
+
+def scenario_tapqueue(run):
+    """On a touch screen: a tap made during the pause waits, and is then the next first pick."""
+    emulate(run, 360, 640, 3, True)
+
+    def deal():
+        for item in ("game1", "newgame1", "twin36"):
+            wait_for(lambda: run.shown(item), 5, f"{item} did not show")
+            run.tap(item)
+        wait_for(lambda: len(run.cards()) == 36 and not any(c["text"] for c in run.cards()), 10,
+                 "the 36-card board did not appear")
+
+    queued_in_pause(run, run.tap, 3, deal)
+    run.shot("queued")
+
+
+# --- the input queue ----------------------------------------------------------------------------
+# Records which cards turn face up, in order, and for each press whether the first pick of the
+# pair being judged still shows its number at that moment (the press came during the pause).
+QUEUE_PROBE = """
+window.lumenReveals = []; window.lumenSeen = [];
+const board = document.getElementById('pictureofwin');
+new MutationObserver((records) => {
+  for (const r of records) {
+    const card = r.target.nodeType === 1 ? r.target : r.target.parentNode;
+    if (card.matches('#pictureofwin button') && card.textContent !== '' &&
+        window.lumenReveals[window.lumenReveals.length - 1] !== card.id) {
+      window.lumenReveals.push(card.id);
+    }
+  }
+}).observe(board, {childList: true, characterData: true, subtree: true});
+document.addEventListener('pointerdown', (e) => {
+  const first = document.getElementById(window.lumenFirst || '');
+  window.lumenSeen.push([e.target.id, first ? first.textContent : '']);
+}, true);
+"""
+
+
+def queued_in_pause(run, press, extra, deal):
+    """Two picks, then `extra` presses during the judgement's pause: once the pause is over the
+    queued presses are handled in the order they were made, as picks of their own."""
+    run.driver.execute_script(QUEUE_PROBE)
+    for _ in range(5):
+        deal()
+        order = [c["id"] for c in run.cards()]
+        first, second, later = order[0], order[1], order[-extra:]
+        run.driver.execute_script(
+            "window.lumenFirst = arguments[0]; window.lumenReveals = []; window.lumenSeen = [];",
+            first)
+        for card_id in [first, second] + later:
+            press(card_id)
+        seen = run.driver.execute_script("return window.lumenSeen")
+        if len(seen) == 2 + extra and all(number != "" for _, number in seen[2:]):
+            break
+        # The presses came after the pause (a slow machine): try again on a fresh board.
+    else:
+        raise PageFailure(f"no presses came during the pause in five tries: {seen}")
+    expected = [first, second] + later
+    reveals = wait_for(lambda: (r := run.driver.execute_script("return window.lumenReveals")) and
+                       len(r) >= len(expected) and r, 2 * PAUSE_LIMIT,
+                       f"the presses {later} made during the pause were not all handled")
+    expect(reveals == expected, f"the cards turned up in the order {reveals}, pressed {expected}")
+    # Queued presses pair up as picks of their own: the last of an odd number stays face up.
+    for a, b in zip(later[0::2], later[1::2]):
+        run.wait_judged(a, b)
+    if extra % 2:
+        shown = [c["id"] for c in run.cards() if c["text"]]
+        expect(shown == [later[-1]], f"after the queued presses {shown} show numbers")
+
+
+def scenario_queue_order(run):
+    """Three clicks made during the pause are handled after it, first come first served."""
+    queued_in_pause(run, run.quick_click, 3, lambda: run.deal(36))
+    run.shot("queue-order")
+
+
+def scenario_pairgone(run):
+    """A click made during the pause on a card that then leaves as a pair is dropped: it is no
+    pick, and the next click is a first pick again."""
+    run.deal(20)
+    run.driver.execute_script(QUEUE_PROBE)
+    player = Player(run, run.quick_click)
+    while not player.known_pair():
+        on_board = [c["id"] for c in run.cards()]
+        for gone in set(player.known) - set(on_board):
+            del player.known[gone]
+        unknown = [i for i in on_board if i not in player.known]
+        expect(len(unknown) >= 2, "the board ran out before a pair was known")
+        player.pick(unknown[0])
+        player.pick(unknown[1])
+        run.wait_judged(unknown[0], unknown[1])
+        for gone in set(player.known) - {c["id"] for c in run.cards()}:
+            del player.known[gone]
+    first, second = player.known_pair()
+    run.driver.execute_script("window.lumenFirst = arguments[0]; window.lumenSeen = [];", first)
+    run.quick_click(first)
+    run.quick_click(second)
+    run.quick_click(first)
+    seen = run.driver.execute_script("return window.lumenSeen")
+    expect(len(seen) == 3 and seen[2] == [first, str(player.known[first])],
+           f"the second click on {first} did not come during the pause: {seen}")
+    wait_for(lambda: run.card(first) is None and run.card(second) is None, PAUSE_LIMIT,
+             f"the pair {first}, {second} stayed on the board")
+    # Two more clicks: the first of them is a first pick, the second is judged against it, and
+    # both turn down (or leave) together.
+    third, fourth = [c["id"] for c in run.cards()][:2]
+    run.quick_click(third)
+    run.quick_click(fourth)
+    cards = wait_for(lambda: (c := {x["id"]: x for x in run.cards()}) and
+                     (third not in c or c[third]["text"] == "") and c, 2 * PAUSE_LIMIT,
+                     f"{third} never turned back")
+    expect(fourth not in cards or cards[fourth]["text"] == "",
+           f"{fourth} stays face up once {third} turned back: {third} was judged against the "
+           f"card {first} that had left")
+    shown = [c["id"] for c in run.cards() if c["text"]]
+    expect(shown == [], f"{shown} show numbers after the picks were judged")
+
+
+# --- what the design says of texts ----------------------------------------------------------------
+# The design's fonts (points at 96 dots per inch: 12 pt is 16 px, 15.75 pt 21 px, 9.75 pt 13 px)
+# and alignments.
+FONTS = {
+    "cmdnumber(1)": ("16px", "700", "Arial", None),
+    "lblcompletemsg": ("21px", "700", "Arial", "center"),
+    "lblsecond": ("13px", "700", "Verdana", "left"),
+}
+
+
+def scenario_fonts(run):
+    """Each text in its design font, size and alignment; the seconds start at the label's left."""
+    run.deal(20)
+    wait_for(lambda: run.text("lblsecond"), 5, "the seconds label stays empty after a deal")
+    for element_id, (size, weight, family, align) in FONTS.items():
+        style = run.driver.execute_script(
+            "const s = getComputedStyle(document.getElementById(arguments[0]));"
+            "return [s.fontSize, s.fontWeight, s.fontFamily, s.textAlign];", element_id)
+        expect(style[0] == size and style[1] == weight and
+               style[2].strip('"').startswith(family) and (align is None or style[3] == align),
+               f"{element_id} is set in {style}, the design says {size} {weight} {family} "
+               f"{align or ''}")
+    # The text of the seconds label begins at its left edge.
+    left, text_left = run.driver.execute_script(
+        "const l = document.getElementById('lblsecond'), range = document.createRange();"
+        "range.selectNodeContents(l);"
+        "return [l.getBoundingClientRect().left, range.getBoundingClientRect().left];")
+    expect(text_left - left < 2, f"the seconds start {text_left - left:.1f} px into their label")
+
+
+# --- the Content-Security-Policy ------------------------------------------------------------------
+# Installed before the page's own scripts run: every violation of the policy, as reported.
+VIOLATIONS = """
+window.lumenViolations = [];
+document.addEventListener('securitypolicyviolation', (e) => {
+  window.lumenViolations.push([e.effectiveDirective, e.blockedURI, e.sample]);
+});
+"""
+
+
+def scenario_csp(run):
+    """The page carries its policy, plays under it with no violation, and refuses an injected
+    inline script."""
+    run.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATIONS})
+    run.open("file://" + run.page)
+    policy = run.driver.execute_script(
+        "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
+        "return m ? m.content : '';")
+    directives = dict((d.strip().split(" ", 1) + [""])[:2] for d in policy.split(";") if d.strip())
+    expect(directives.get("default-src") == "'none'", f"the page's policy is {policy!r}")
+    expect(re.fullmatch(r"('sha256-[A-Za-z0-9+/=]{44}' )+'wasm-unsafe-eval'",
+                        directives.get("script-src", "")), f"script-src in {policy!r}")
+    expect(re.fullmatch(r"'sha256-[A-Za-z0-9+/=]{44}'", directives.get("style-src", "")),
+           f"style-src in {policy!r}")
+    run.deal(20)
+    check_board(run, 20)
+    order = [c["id"] for c in run.cards()]
+    run.click(order[0])
+    run.revealed_number(order[0])
+    run.click(order[1])
+    run.wait_judged(order[0], order[1])
+    violations = run.driver.execute_script("return window.lumenViolations")
+    expect(violations == [], f"the page broke its own policy: {violations}")
+    ran = run.driver.execute_script(
+        "const s = document.createElement('script');"
+        "s.textContent = 'window.lumenInjected = true;';"
+        "document.body.appendChild(s); return window.lumenInjected === true;")
+    expect(not ran, "an injected inline script ran")
+    violations = wait_for(lambda: run.driver.execute_script("return window.lumenViolations"), 5,
+                          "the refused script was not reported")
+    expect([v[0] for v in violations] == ["script-src-elem"],
+           f"the injected script was refused as {violations}")
+    refused = [e for e in run.driver.get_log("browser") if e["level"] == "SEVERE"]
+    expect(refused and all("Content Security Policy" in e["message"] for e in refused),
+           f"the browser reported {refused}")
+    run.shot("csp")
+
+
+# --- installed and offline ----------------------------------------------------------------------
+def scenario_installable(run):
+    """The installable folder from a web server: the manifest is found and installs, a service
+    worker takes the page; with the server gone and the network off, a reload still plays."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    server = StaticServer(app).__enter__()
+    try:
+        run.open(server.url(""))
+        wait_for(lambda: run.driver.execute_script(
+            "return !!navigator.serviceWorker.controller"), 20,
+            "no service worker took control of the page")
+        manifest = run.cdp("Page.getAppManifest", {})
+        expect(manifest.get("errors") == [] and manifest.get("url", "").endswith(
+            "/manifest.webmanifest"), f"the manifest was not found or not parsed: {manifest}")
+        data = json.loads(manifest["data"])
+        expect(data["name"] == "Lumen Memory Game" and data["display"] == "standalone" and
+               data["short_name"] and data["start_url"] and data["theme_color"] and
+               data["background_color"], f"the manifest says {data}")
+        sizes = {icon["sizes"] for icon in data["icons"]}
+        expect({"192x192", "512x512"} <= sizes, f"the manifest's icons are {sizes}")
+        errors = run.cdp("Page.getInstallabilityErrors", {}).get("installabilityErrors")
+        expect(errors == [], f"the page does not install: {errors}")
+    finally:
+        server.__exit__(None, None, None)
+    run.cdp("Network.enable", {})
+    run.cdp("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                 "downloadThroughput": -1, "uploadThroughput": -1})
+    run.driver.refresh()
+    wait_for(lambda: run.shown("frmmain"), 20, "the page did not start offline")
+    title = run.driver.execute_script("return document.querySelector('title').textContent")
+    expect(title == TITLE, f"title {title!r} offline")
+    run.deal(20)
+    check_board(run, 20)
+    first, second = [c["id"] for c in run.cards()][:2]
+    run.click(first)
+    run.revealed_number(first)
+    run.click(second)
+    run.revealed_number(second)
+    run.wait_judged(first, second)
+    run.shot("offline")
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
-             if name.startswith("scenario_")}
+             if name.startswith("scenario_") and name != "scenario_fit"}
+SCENARIOS.update({name: scenario_fit for name in FITS})
+# Scenarios that open their page themselves.
+OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable")
 
 
 def main():
@@ -714,7 +1230,10 @@ def main():
     run.page = page
     run.fault_page = os.path.abspath(arguments.fault_page or "")
     try:
-        if arguments.scenario not in ("served", "trapped", "untrapped"):
+        fit = FITS.get(arguments.scenario)
+        if fit:
+            emulate(run, fit["width"], fit["height"], fit["scale"], fit["touch"])
+        if arguments.scenario not in OWN_PAGE:
             run.open("file://" + page)
         SCENARIOS[arguments.scenario](run)
         errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the built Windows program: what it imports, its size, icon, version record and manifest.
+"""Checks the built Windows program: what it imports, its size, icon, version record, manifest
+and hardening.
 
-Usage: check_exe.py <lumen-memory-game.exe> <scratch dir>
+Usage: check_exe.py <lumen-memory-game.exe> <scratch dir> [<compile options, "|" between>]
 """
 import os
 import re
@@ -34,6 +35,35 @@ def fail(message):
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True).stdout
+
+
+# The PE flags of a hardened program: ASLR with 64-bit entropy, no execution of data, and no
+# compatibility paths of a terminal server.
+PE_FLAGS = ["HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT", "TERMINAL_SERVICE_AWARE"]
+HARDENING_OPTIONS = ["-fstack-protector-strong", "-D_FORTIFY_SOURCE=2"]
+
+
+def check_hardening(exe, options):
+    dump = run("x86_64-w64-mingw32-objdump", "-p", exe).decode()
+    flags = re.search(r"^DllCharacteristics\s+[0-9a-fA-F]+\n((?:\t+\S+\n)*)", dump, re.M)
+    present = flags.group(1).split() if flags else []
+    for flag in PE_FLAGS:
+        if flag not in present:
+            fail(f"DllCharacteristics lacks {flag} (has {present})")
+    # The stack protector's canary is seeded from the system's random source, and its failure
+    # (and that of a fortified call) ends the program with its own message.
+    advapi = re.search(r"DLL Name: ADVAPI32.dll\n(.*?)\n\n", dump, re.S | re.I)
+    if not advapi or "CryptGenRandom" not in advapi.group(1):
+        fail("no CryptGenRandom import from ADVAPI32: the stack protector's canary is not seeded")
+    data = open(exe, "rb").read()
+    for message in (b"*** stack smashing detected ***", b"*** buffer overflow detected ***"):
+        if message not in data:
+            fail(f"the program lacks the stack protector's run-time ({message.decode()!r})")
+    if options is not None:
+        given = options.split("|")
+        for option in HARDENING_OPTIONS:
+            if option not in given:
+                fail(f"the program is compiled without {option} (options: {given})")
 
 
 def check_imports(exe):
@@ -139,6 +169,8 @@ def check_manifest(exe):
         fail("the manifest declares no DPI awareness per monitor (PerMonitorV2)")
     if not re.search(r"<dpiAware[^>]*>\s*true/pm\s*<", manifest):
         fail("the manifest lacks the older per-monitor declaration true/pm")
+    if not re.search(r"<requestedExecutionLevel\s[^>]*level=\"asInvoker\"", manifest):
+        fail("the manifest does not run the program with its user's rights (asInvoker)")
 
 
 def main():
@@ -153,6 +185,7 @@ def main():
     check_icon(exe, scratch)
     check_version(exe)
     check_manifest(exe)
+    check_hardening(exe, sys.argv[3] if len(sys.argv) > 3 else None)
     return 1 if failures else 0
 
 

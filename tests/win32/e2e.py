@@ -162,6 +162,43 @@ class Probe:
         self.process.wait(timeout=10)
 
 
+class Listener:
+    """The probe's `listen`: the game's accessibility events as a screen reader receives them."""
+
+    def __init__(self, wine_run, exe, log, env):
+        self.process = subprocess.Popen([wine_run, exe, "listen"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, encoding="utf-8", env=env)
+        self.events = []
+        self.listening = False
+        self.lock = threading.Lock()
+        self.log = log
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.log.write(line)
+            data = json.loads(line)
+            with self.lock:
+                if data.get("listening"):
+                    self.listening = True
+                else:
+                    self.events.append(data)
+
+    def heard(self):
+        with self.lock:
+            return list(self.events)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+
+
+ROLE_PUSHBUTTON, ROLE_ALERT, ROLE_STATICTEXT = 0x2B, 0x08, 0x29
+OBJID_CLIENT = -4
+
+
 def check(condition, message):
     if not condition:
         raise E2EFailure(message)
@@ -572,11 +609,191 @@ class Run:
         check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
-        check(any(w.__dict__["class"] == "Button" and w.text == "OK" for w in self.probe.latest().windows
-                  if w.parent == box.hwnd), "the box has no OK button")
+        buttons = [w.text for w in self.probe.latest().windows
+                   if w.parent == box.hwnd and w.__dict__["class"] == "Button" and w.visible]
+        check(buttons == ["OK"], f"the box's buttons are {buttons}, not OK alone")
         check(self.game.poll() is None, "the game ended before its box was answered")
         self.screen.key("Return")
         self.exit_status(1)
+
+    def scenario_closebox(self):
+        """The window closed from outside while a trapped fault's box is open ends with 0."""
+        shown = self.deal(20)
+        subprocess.run([self.args.wine_run, self.args.probe, "close", shown[5].hwnd], check=True, timeout=60,
+                       env=self.env)
+        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 10,
+                        "the closed card is still there")
+        self.menu(0, 1)  # 36 Twins: its fresh deal, inside its trap, destroys the 20 cards
+        box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
+        check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
+        buttons = [w.text for w in self.probe.latest().windows
+                   if w.parent == box.hwnd and w.__dict__["class"] == "Button" and w.visible]
+        check(buttons == ["OK"], f"the box's buttons are {buttons}, not OK alone")
+        subprocess.run([self.args.wine_run, self.args.probe, "close", self.probe.latest().main().hwnd],
+                       check=True, timeout=60, env=self.env)
+        self.exit_status(0)
+
+    def grid_places(self, shown):
+        """Card index to (row, column), 1-based, from where the cards stand."""
+        rows = sorted({c.top for c in shown.values()})
+        columns = sorted({c.left for c in shown.values()})
+        return {i: (rows.index(c.top) + 1, columns.index(c.left) + 1) for i, c in shown.items()}
+
+    def names(self):
+        out = subprocess.run([self.args.wine_run, self.args.probe, "names"], check=True, timeout=60,
+                             env=self.env, capture_output=True, text=True).stdout
+        return {entry["id"] - FIRST_CARD_ID: entry for entry in json.loads(out)}
+
+    def scenario_reader(self):
+        """A keyboard game as a screen reader follows it from another process, through oleacc and
+        WinEvents: every card's name, role and place; the focus after a deal, an arrow key and a
+        pair; each turned number, each judgement and the completion message as alerts."""
+        log = open(os.path.join(self.args.artifacts, "reader.events.jsonl"), "w")
+        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
+        try:
+            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+            self._play_by_reader(listener)
+        finally:
+            listener.stop()
+            log.close()
+        print("skipped: UI Automation notifications. Wine 8.0's uiautomationcore has no "
+              "UiaRaiseNotificationEvent, so only the MSAA path (alerts, names, focus) is checked here")
+
+    def _focus_events(self, listener, since):
+        return [e for e in listener.heard()[since:] if e["event"] == "focus"]
+
+    def _play_by_reader(self, listener):
+        shown = self.deal(20, keyboard=True)
+        # Events name windows; the listener reads ids late, when a card may be gone already.
+        hwnd = {index: card.hwnd for index, card in shown.items()}
+        places = self.grid_places(shown)
+        by_place = {place: index for index, place in places.items()}
+        # Every card's object, read from outside: face down, a push button, its place.
+        names = self.names()
+        check(sorted(names) == list(range(1, 21)), f"the cards' objects are {sorted(names)}")
+        for index, entry in names.items():
+            row, column = places[index]
+            wanted = ("Face-down card", ROLE_PUSHBUTTON, f"row {row}, column {column}")
+            got = (entry["name"], entry["role"], entry["description"])
+            check(got == wanted, f"card {index} reads {got}, not {wanted}")
+        # The focus is on the first card of the new board, and says so.
+        first = by_place[(1, 1)]
+
+        def focused_on(index, since):
+            def found():
+                return next((e for e in self._focus_events(listener, since)
+                             if e["hwnd"] == hwnd[index]), None)
+            return wait_for(found, 5, f"no focus event on card {index} (heard "
+                            f"{[(e['id'], e['name']) for e in self._focus_events(listener, since)]})")
+        event = focused_on(first, 0)
+        check((event["name"], event["role"], event["description"]) ==
+              ("Face-down card", ROLE_PUSHBUTTON, "row 1, column 1"),
+              f"the first card's focus event reads {event}")
+        # The arrow keys move by row and column.
+        for key, place in (("Right", (1, 2)), ("Down", (2, 2)), ("Left", (2, 1)), ("Up", (1, 1))):
+            mark = len(listener.heard())
+            self.screen.key(key)
+            event = focused_on(by_place[place], mark)
+            check(event["description"] == f"row {place[0]}, column {place[1]}",
+                  f"{key} gave the focus to {event['description']!r}")
+
+        picks = []
+        turn = iter(["Return", "space"] * 100)
+
+        def pick(index):
+            self.focus_card(index)
+            mark = len(listener.heard())
+            self.screen.key(next(turn))
+            self.clicks += 1
+            picks.append((index, mark))
+        numbers = {}
+        watched = self.probe.count()
+        self.play(pick)
+        for snapshot in self.probe.since(watched):
+            for index, card in snapshot.cards().items():
+                if card.text:
+                    numbers[index] = card.text
+        complete = self.probe.latest().complete_label().text
+        self.check_completion()
+        wait_for(lambda: any(e["event"] == "alert" and e["name"] == complete for e in listener.heard()), 5,
+                 "the completion message was not announced")
+        heard = listener.heard()
+
+        # What was said, in order: each number as it turned, each judgement, the message.
+        wanted = []
+        for (a, _), (b, _) in zip(picks[0::2], picks[1::2]):
+            x, y = numbers[a], numbers[b]
+            wanted += [x, y, f"Pair, {x} and {y}" if x == y else f"No pair, {x} and {y}"]
+        wanted.append(complete)
+        alerts = [e for e in heard if e["event"] == "alert"]
+        said = [e["name"] for e in alerts]
+        check(said == wanted, f"the announcements were {said}, not {wanted}")
+        check(all(e["role"] == ROLE_ALERT for e in alerts), "an announcement is not an alert")
+        # The second number is announced before the pause: its alert comes a pause before the
+        # judgement's.
+        gaps = [alerts[3 * i + 2]["time"] - alerts[3 * i + 1]["time"] for i in range(len(picks) // 2)]
+        check(min(gaps) >= 250, f"a second number was announced only {min(gaps)} ms before its judgement")
+        print(f"second number to judgement: {min(gaps)}..{max(gaps)} ms over {len(gaps)} picks")
+        # Each turned card's name changed to its number.
+        for index, mark in picks:
+            names_after = [e for e in heard[mark:] if e["event"] == "name" and e["object"] == OBJID_CLIENT
+                           and e["hwnd"] == hwnd[index]]
+            check(names_after, f"no name change of card {index} after it was turned")
+        # After a pair the focus is on the next card; after the last, on the completion message.
+        judged = [(alerts[3 * i + 2], picks[2 * i + 1][0], picks[2 * i][0]) for i in range(len(picks) // 2)]
+        order = sorted(places, key=lambda i: places[i])  # reading order of the board
+        left = set()
+        for judgement, second, first_pick in judged:
+            if not judgement["name"].startswith("Pair"):
+                continue
+            left |= {first_pick, second}
+            at = order.index(second)
+            expected = next((i for i in order[at + 1:] + order[:at] if i not in left), None)
+            at = heard.index(judgement)
+            before = [e for e in heard[:at] if e["event"] == "focus"]
+            check(before, f"no focus event before {judgement['name']!r}")
+            moved = before[-1]
+            check(moved["hwnd"] != hwnd[second], f"the focus stayed on the pair's card {second}")
+            if judgement is judged[-1][0]:
+                check((moved["class"], moved["name"]) == ("Static", complete),
+                      f"after the last pair the focus is on {moved['class']} {moved['name']!r}")
+            else:
+                check(moved["hwnd"] == hwnd[expected] and moved["role"] == ROLE_PUSHBUTTON,
+                      f"after {judgement['name']!r} the focus is on {moved['description']!r}, not on "
+                      f"card {expected} at row {places[expected][0]}, column {places[expected][1]}")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_heldenter(self):
+        """Enter held on a card for a second and a half, long past the keyboard's auto-repeat,
+        turns it once: one number is announced and no judgement of the same card twice."""
+        log = open(os.path.join(self.args.artifacts, "heldenter.events.jsonl"), "w")
+        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
+        try:
+            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+            shown = self.deal(20, keyboard=True)
+            first = self.probe.wait(lambda s: next((i for i, c in s.shown_cards().items() if c.hwnd == s.focus),
+                                                   None), 5, "no card has the focus after the deal")
+            mark = len(listener.heard())
+            subprocess.run(["xdotool", "keydown", "Return"], env=self.env, check=True, timeout=30)
+            time.sleep(1.5)  # the key held: the input itself, not a wait
+            subprocess.run(["xdotool", "keyup", "Return"], env=self.env, check=True, timeout=30)
+            number = self.card_text(first)
+            # Keys are handled in order: once the Tab after the release has moved the focus,
+            # every repeat of Enter has been handled.
+            self.screen.key("Tab")
+            wait_for(lambda: any(e["event"] == "focus" and e["hwnd"] != shown[first].hwnd
+                                 for e in listener.heard()[mark:]), 10, "Tab after the held Enter moved no focus")
+            said = [e["name"] for e in listener.heard()[mark:] if e["event"] == "alert"]
+            check(said == [number], f"a held Enter made {said} be said, not one number {number!r}")
+            cards = self.probe.latest().cards()
+            check([i for i, c in cards.items() if c.text] == [first], "more than the held card is turned")
+        finally:
+            listener.stop()
+            log.close()
+        self.menu(1)
+        self.exit_status(0)
 
 
 def set_dpi(args, dpi):

@@ -3,15 +3,21 @@
 //
 //   probe watch         prints the tree of the game's windows while they are there
 //   probe close HWND    asks one window (hexadecimal handle) to close, as a user's tool can
+//   probe listen        hooks the game's accessibility events (focus, name changes, alerts) as a
+//                       screen reader does and prints each with the name, role and description
+//                       that oleacc reads from the object it names
+//   probe names         prints the name, role, description and state of every card's object
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -197,16 +203,210 @@ int watch() {
     }
 }
 
+
+// --- accessibility, read as a screen reader reads it ------------------------------------------
+
+struct Read {
+    bool found = false;
+    std::wstring name, description;
+    long role = 0;
+    long state = 0;
+};
+
+std::wstring bstrText(BSTR text) {
+    std::wstring out = text != nullptr ? std::wstring(text) : std::wstring();
+    SysFreeString(text);
+    return out;
+}
+
+Read readObject(IAccessible* object, VARIANT child) {
+    Read read;
+    read.found = true;
+    BSTR text = nullptr;
+    if (object->get_accName(child, &text) == S_OK) {
+        read.name = bstrText(text);
+    }
+    text = nullptr;
+    if (object->get_accDescription(child, &text) == S_OK) {
+        read.description = bstrText(text);
+    }
+    VARIANT value{};
+    if (SUCCEEDED(object->get_accRole(child, &value)) && value.vt == VT_I4) {
+        read.role = value.lVal;
+    }
+    VariantClear(&value);
+    if (SUCCEEDED(object->get_accState(child, &value)) && value.vt == VT_I4) {
+        read.state = value.lVal;
+    }
+    VariantClear(&value);
+    return read;
+}
+
+std::string readJson(const Read& read) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, ",\"role\":%ld,\"state\":%ld", read.role, read.state);
+    return std::string(",\"found\":") + (read.found ? "true" : "false") + ",\"name\":" +
+           json(read.name) + ",\"description\":" + json(read.description) + numbers;
+}
+
+BOOL CALLBACK collectCards(HWND hwnd, LPARAM data) {
+    if (classOf(hwnd) == L"LumenCard" && GetWindowLongPtrW(hwnd, GWLP_ID) > 1000) {
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+    }
+    return TRUE;
+}
+
+int names() {
+    HWND main = FindWindowW(kGameClass, nullptr);
+    if (main == nullptr) {
+        std::fprintf(stderr, "no game window\n");
+        return 1;
+    }
+    std::vector<HWND> cards;
+    EnumChildWindows(main, collectCards, reinterpret_cast<LPARAM>(&cards));
+    std::string out = "[";
+    for (HWND card : cards) {
+        IAccessible* object = nullptr;
+        Read read;
+        if (SUCCEEDED(AccessibleObjectFromWindow(card, static_cast<DWORD>(OBJID_CLIENT),
+                                                 IID_IAccessible,
+                                                 reinterpret_cast<void**>(&object)))) {
+            VARIANT self{};
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            read = readObject(object, self);
+            object->Release();
+        }
+        if (out.size() > 1) {
+            out += ',';
+        }
+        char id[48];
+        std::snprintf(id, sizeof id, "{\"id\":%lld,\"visible\":%s",
+                      static_cast<long long>(GetWindowLongPtrW(card, GWLP_ID)),
+                      IsWindowVisible(card) != 0 ? "true" : "false");
+        out += id + readJson(read) + "}";
+    }
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
+struct Heard {
+    DWORD event;
+    HWND hwnd;
+    LONG object;
+    LONG child;
+    DWORD time;
+};
+std::deque<Heard> g_heard;
+
+void CALLBACK heard(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                    DWORD time) {
+    g_heard.push_back({event, hwnd, object, child, time});
+}
+
+const char* eventName(DWORD event) {
+    switch (event) {
+    case EVENT_OBJECT_FOCUS:
+        return "focus";
+    case EVENT_OBJECT_NAMECHANGE:
+        return "name";
+    case EVENT_SYSTEM_ALERT:
+        return "alert";
+    default:
+        return "other";
+    }
+}
+
+int listen() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+    };
+    HWND main = nullptr;
+    while ((main = FindWindowW(kGameClass, nullptr)) == nullptr) {
+        if (elapsed() > 60000) {
+            return 1;
+        }
+        Sleep(10);
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    HWINEVENTHOOK hooks[] = {
+        SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, heard, process, 0,
+                        WINEVENT_OUTOFCONTEXT),
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, heard, process, 0,
+                        WINEVENT_OUTOFCONTEXT),
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, heard, process,
+                        0, WINEVENT_OUTOFCONTEXT)};
+    for (HWINEVENTHOOK hook : hooks) {
+        if (hook == nullptr) {
+            std::fprintf(stderr, "the events cannot be hooked\n");
+            return 1;
+        }
+    }
+    std::printf("{\"t\":%lld,\"listening\":true}\n", elapsed());
+    std::fflush(stdout);
+    SetTimer(nullptr, 0, 100, nullptr);
+    long long goneSince = 0;
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+        while (!g_heard.empty()) {
+            const Heard one = g_heard.front();
+            g_heard.pop_front();
+            // What a screen reader does on each event: ask for the object that it names.
+            IAccessible* object = nullptr;
+            VARIANT child{};
+            Read read;
+            if (SUCCEEDED(AccessibleObjectFromEvent(one.hwnd, static_cast<DWORD>(one.object),
+                                                    static_cast<DWORD>(one.child), &object,
+                                                    &child)) &&
+                object != nullptr) {
+                read = readObject(object, child);
+                object->Release();
+            }
+            char head[200];
+            std::snprintf(head, sizeof head,
+                          "{\"t\":%lld,\"event\":\"%s\",\"time\":%lu,\"hwnd\":%s,\"object\":%ld,"
+                          "\"id\":%lld,\"class\":",
+                          elapsed(), eventName(one.event), static_cast<unsigned long>(one.time),
+                          handle(one.hwnd).c_str(), static_cast<long>(one.object),
+                          static_cast<long long>(GetWindowLongPtrW(one.hwnd, GWLP_ID)));
+            std::printf("%s%s%s}\n", head, json(classOf(one.hwnd)).c_str(), readJson(read).c_str());
+            std::fflush(stdout);
+        }
+        if (IsWindow(main) == 0) {
+            if (goneSince == 0) {
+                goneSince = elapsed();
+            } else if (elapsed() - goneSince > 1000) {
+                break;
+            }
+        }
+    }
+    for (HWINEVENTHOOK hook : hooks) {
+        UnhookWinEvent(hook);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring(argv[1]) == L"watch") {
         return watch();
     }
+    if (argc == 2 && (std::wstring(argv[1]) == L"listen" || std::wstring(argv[1]) == L"names")) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const int status = std::wstring(argv[1]) == L"listen" ? listen() : names();
+        CoUninitialize();
+        return status;
+    }
     if (argc == 3 && std::wstring(argv[1]) == L"close") {
         const auto value = static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16));
         return PostMessageW(reinterpret_cast<HWND>(value), WM_CLOSE, 0, 0) != 0 ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: probe watch | probe close HWND\n");
+    std::fprintf(stderr, "usage: probe watch | probe close HWND | probe listen | probe names\n");
     return 64;
 }

@@ -6,6 +6,7 @@
 #include "window/design.h"
 #include "window/win32/frmmain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -77,6 +78,59 @@ LOGFONTW fontOf(HWND hwnd) {
     EXPECT_NE(handle, nullptr);
     GetObjectW(handle, sizeof font, &font);
     return font;
+}
+
+// Pumps the window's messages as the program's message loop does, the keys of the cards first;
+// until `done` holds or `limitMs` has passed.
+bool pumpLoopUntil(Win32Runtime& runtime, const std::function<bool()>& done, int limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (!runtime.handleCardKey(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// Pixels of a window's client area that differ from `background`, in the rectangle given.
+int pixelsUnlike(HWND hwnd, RECT area, COLORREF background) {
+    HDC dc = GetDC(hwnd);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (GetPixel(dc, x, y) != background) {
+                ++count;
+            }
+        }
+    }
+    ReleaseDC(hwnd, dc);
+    return count;
+}
+
+// Pixels of a window's client area dark enough to be text: red, green and blue under 150.
+int darkPixels(HWND hwnd) {
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    HDC dc = GetDC(hwnd);
+    int count = 0;
+    for (int y = 3; y < area.bottom - 3; ++y) {
+        for (int x = 3; x < area.right - 3; ++x) {
+            const COLORREF colour = GetPixel(dc, x, y);
+            if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 150) {
+                ++count;
+            }
+        }
+    }
+    ReleaseDC(hwnd, dc);
+    return count;
 }
 
 class Win32RuntimeTest : public ::testing::Test {
@@ -535,44 +589,334 @@ TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
     EXPECT_FALSE(rt().timerEnabled());
 }
 
-TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCards) {
-    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
-    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
-    const Control card = shownCard(5);
-    // The accessibility library as a screen reader loads it.
-    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-    ASSERT_NE(oleacc, nullptr);
+// The accessibility library as a screen reader loads it, and what it reads of an object.
+struct Reader {
     using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
-    const auto fromWindow = reinterpret_cast<FromWindow>(
-        reinterpret_cast<void*>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
-    ASSERT_NE(fromWindow, nullptr);
-    auto nameOf = [&] {
+    FromWindow fromWindow = nullptr;
+
+    Reader() {
+        HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+        if (oleacc != nullptr) {
+            fromWindow = reinterpret_cast<FromWindow>(
+                reinterpret_cast<void*>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")));
+        }
+    }
+
+    struct Read {
+        std::wstring name = L"<no object>";
+        std::wstring description;
+        LONG role = 0;
+    };
+    Read read(HWND hwnd, LONG objectId) const {
+        Read result;
         IAccessible* accessible = nullptr;
-        if (FAILED(fromWindow(rt().cardWindow(5), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+        if (fromWindow == nullptr ||
+            FAILED(fromWindow(hwnd, static_cast<DWORD>(objectId), IID_IAccessible,
                               reinterpret_cast<void**>(&accessible)))) {
-            return std::wstring(L"<no accessible object>");
+            return result;
         }
         VARIANT self{};
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
-        BSTR name = nullptr;
-        std::wstring result = L"<no name>";
-        if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
-            result = name;
-            SysFreeString(name);
+        BSTR text = nullptr;
+        result.name = L"<no name>";
+        if (accessible->get_accName(self, &text) == S_OK && text != nullptr) {
+            result.name = text;
+            SysFreeString(text);
+        }
+        text = nullptr;
+        if (accessible->get_accDescription(self, &text) == S_OK && text != nullptr) {
+            result.description = text;
+            SysFreeString(text);
+        }
+        VARIANT role{};
+        if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) {
+            result.role = role.lVal;
         }
         accessible->Release();
         return result;
-    };
-    const std::wstring faceDown = nameOf();
-    if (faceDown != L"Face-down card") {
-        GTEST_SKIP() << "this system does not apply the Dynamic Annotation names (read "
-                     << platform::win32::narrow(faceDown) << ")";
     }
+};
+
+// The WinEvents of this process, as a screen reader hooks them out of context.
+struct HeardEvent {
+    DWORD event;
+    HWND hwnd;
+    LONG object;
+};
+std::vector<HeardEvent>* g_heard = nullptr;
+
+void CALLBACK hearEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+    if (g_heard != nullptr) {
+        g_heard->push_back({event, hwnd, object});
+    }
+}
+
+class EventHook {
+public:
+    EventHook(DWORD event, std::vector<HeardEvent>& heard)
+        : hook_(SetWinEventHook(event, event, nullptr, hearEvent, GetCurrentProcessId(), 0,
+                                WINEVENT_OUTOFCONTEXT)) {
+        g_heard = &heard;
+    }
+    EventHook(const EventHook&) = delete;
+    EventHook& operator=(const EventHook&) = delete;
+    ~EventHook() {
+        g_heard = nullptr;
+        if (hook_ != nullptr) {
+            UnhookWinEvent(hook_);
+        }
+    }
+    bool hooked() const { return hook_ != nullptr; }
+
+private:
+    HWINEVENTHOOK hook_;
+};
+
+TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCardsAndHearTheChange) {
+    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
+    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
+    const Control card = shownCard(5);
+    const Reader reader;
+    HWND cardWindow = rt().cardWindow(5);
+    const Reader::Read faceDown = reader.read(cardWindow, OBJID_CLIENT);
+    EXPECT_EQ(faceDown.name, L"Face-down card");
+    EXPECT_EQ(faceDown.role, ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(faceDown.description, L"row 1, column 1") << "the one card placed is the board";
+
+    std::vector<HeardEvent> heard;
+    const EventHook hook(EVENT_OBJECT_NAMECHANGE, heard);
+    ASSERT_TRUE(hook.hooked());
+    const auto nameChanges = [&] {
+        return std::count_if(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+            return e.hwnd == cardWindow && e.object == OBJID_CLIENT;
+        });
+    };
     rt().setCaption(card, "14");
-    EXPECT_EQ(nameOf(), L"14");
+    EXPECT_EQ(reader.read(cardWindow, OBJID_CLIENT).name, L"14");
+    EXPECT_TRUE(pumpUntil([&] { return nameChanges() == 1; }, 2000))
+        << "name changes heard: " << nameChanges();
     rt().setCaption(card, "");
-    EXPECT_EQ(nameOf(), L"Face-down card");
+    EXPECT_EQ(reader.read(cardWindow, OBJID_CLIENT).name, L"Face-down card");
+    EXPECT_TRUE(pumpUntil([&] { return nameChanges() == 2; }, 2000))
+        << "name changes heard: " << nameChanges();
+}
+
+TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
+    const Control card = shownCard(2);
+    std::vector<HeardEvent> heard;
+    const EventHook hook(EVENT_SYSTEM_ALERT, heard);
+    ASSERT_TRUE(hook.hooked());
+    rt().onCardClick([&](std::int16_t) { rt().setCaption(card, "7"); });
+    SendMessageW(rt().cardWindow(2), BM_CLICK, 0, 0);
+    const LONG said = rt().lastAnnouncement();
+    ASSERT_NE(said, 0) << "nothing was announced when the click returned";
+    EXPECT_EQ(rt().announcement(said), L"7");
+    const Reader::Read alert = Reader().read(form_->handle(), said);
+    EXPECT_EQ(alert.name, L"7");
+    EXPECT_EQ(alert.role, ROLE_SYSTEM_ALERT);
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+            return e.hwnd == form_->handle() && e.object == said;
+        });
+    }, 2000)) << "no alert event named the announcement";
+}
+
+TEST_F(Win32RuntimeTest, announcementsGoOutAsUiAutomationNotificationsWhereTheSystemHasThem) {
+    const Control card = shownCard(3);
+    rt().setCaption(card, "5");
+    rt().applyLayout();
+    ASSERT_NE(rt().lastAnnouncement(), 0);
+    HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
+    if (uia == nullptr || GetProcAddress(uia, "UiaRaiseNotificationEvent") == nullptr) {
+        GTEST_SKIP() << "this system's uiautomationcore has no UiaRaiseNotificationEvent (Wine "
+                        "8.0 has none): announcements go out as MSAA alerts only";
+    }
+    EXPECT_TRUE(rt().notifiesUiAutomation());
+}
+
+TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
+    shownCard(4);
+    pumpFor(50);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    HWND card = rt().cardWindow(4);
+    SetFocus(card);
+    ASSERT_EQ(GetFocus(), card);
+    const UINT scan = MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC);
+    const auto keyData = [&](bool wasDown, bool up) {
+        return static_cast<LPARAM>(1U | (scan << 16) | (wasDown ? 1U << 30 : 0U) |
+                                   (up ? 1U << 31 : 0U));
+    };
+    // A press held long enough for the key to repeat: one key-down, then the repeats.
+    for (int press = 0; press < 2; ++press) {
+        PostMessageW(card, WM_KEYDOWN, VK_RETURN, keyData(false, false));
+        for (int repeat = 0; repeat < 8; ++repeat) {
+            PostMessageW(card, WM_KEYDOWN, VK_RETURN, keyData(true, false));
+        }
+        PostMessageW(card, WM_KEYUP, VK_RETURN, keyData(true, true));
+        pumpLoopUntil(rt(), [] { return false; }, 150);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{4, 4})) << "two held presses of Enter";
+}
+
+TEST_F(Win32RuntimeTest, aQueuedClickOnACardHiddenMeanwhileIsDropped) {
+    shownCard(1);
+    const Control third = shownCard(3);
+    rt().setLeft(third, 1560);
+    pumpFor(50);
+    std::vector<std::int16_t> clicks;
+    // The first click hides the third card, as the judgement of a pair does; a click on the
+    // third card was queued while it still showed.
+    rt().onCardClick([&](std::int16_t index) {
+        clicks.push_back(index);
+        if (index == 1) {
+            rt().setVisible(third, kFalse);
+        }
+    });
+    HWND one = rt().cardWindow(1);
+    HWND three = rt().cardWindow(3);
+    PostMessageW(one, BM_CLICK, 0, 0);
+    PostMessageW(three, BM_CLICK, 0, 0);
+    // And one made to the hidden card afterwards, as a tool or the system may deliver.
+    pumpFor(100);
+    ASSERT_EQ(IsWindowVisible(three), FALSE);
+    PostMessageW(three, BM_CLICK, 0, 0);
+    PostMessageW(picture(), WM_COMMAND, MAKEWPARAM(platform::win32::kFirstCardId + 3, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(three));
+    pumpFor(100);
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1}));
+    // Shown again, the card takes its clicks.
+    rt().setVisible(third, kTrue);
+    settle();
+    PostMessageW(three, BM_CLICK, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 2000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1, 3}));
+}
+
+// What a box open on the thread shows: the texts of its buttons; and the window is then closed
+// from outside, as a user's tool or the session's end can.
+struct BoxWatch {
+    HWND window = nullptr;
+    std::vector<std::wstring> buttons;
+    bool seen = false;
+};
+BoxWatch* g_boxWatch = nullptr;
+
+BOOL CALLBACK collectButton(HWND child, LPARAM data) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wstring(name) == L"Button" && IsWindowVisible(child) != 0) {
+        reinterpret_cast<BoxWatch*>(data)->buttons.push_back(windowText(child));
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findBox(HWND top, LPARAM data) {
+    auto* watch = reinterpret_cast<BoxWatch*>(data);
+    wchar_t name[32] = {};
+    GetClassNameW(top, name, 32);
+    if (std::wstring(name) == L"#32770" && IsWindowVisible(top) != 0) {
+        watch->seen = true;
+        EnumChildWindows(top, collectButton, data);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK closeUnderTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    BoxWatch* watch = g_boxWatch;
+    EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(watch));
+    if (watch->seen) {
+        KillTimer(nullptr, timer);
+        PostMessageW(watch->window, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(Win32RuntimeTest, theBoxHasOnlyOKAndAWindowClosedUnderItEndsQuietly) {
+    BoxWatch watch;
+    watch.window = form_->handle();
+    g_boxWatch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeUnderTheBox);
+    ASSERT_NE(timer, 0U);
+    EXPECT_NO_THROW(rt().messageBox("Card 5 cannot be destroyed"))
+        << "a box taken away with its window is no fault";
+    KillTimer(nullptr, timer);
+    g_boxWatch = nullptr;
+    EXPECT_TRUE(watch.seen) << "no box showed";
+    EXPECT_EQ(watch.buttons, (std::vector<std::wstring>{L"OK"}));
+    EXPECT_EQ(IsWindow(watch.window), FALSE) << "the window was not closed";
+    MSG message{};
+    EXPECT_TRUE(pumpUntil([&] { return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT,
+                                                    PM_REMOVE) != 0; }, 2000))
+        << "the message loop was not told to end";
+    EXPECT_EQ(message.wParam, 0U);
+}
+
+TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
+    // Enabled half-way through a second: a tick every 1000 ms from there would come half a
+    // second after the clock turned.
+    SYSTEMTIME local{};
+    ASSERT_TRUE(pumpUntil([&] {
+        GetLocalTime(&local);
+        return local.wMilliseconds >= 450 && local.wMilliseconds < 600;
+    }, 3000));
+    std::vector<int> into;   // ms into the second of the time of day at each tick
+    std::vector<int> second; // and that second
+    rt().onTimer([&] {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        into.push_back(now.wMilliseconds);
+        second.push_back(now.wSecond);
+    });
+    rt().setTimerEnabled(kTrue);
+    const bool ticked = pumpUntil([&] { return into.size() >= 4; }, 6000);
+    rt().setTimerEnabled(kFalse);
+    ASSERT_TRUE(ticked) << "only " << into.size() << " ticks in 6 s";
+    // The first tick comes one Interval after the timer is enabled; the others just after the
+    // second has turned, one each second.
+    for (std::size_t tick = 1; tick < into.size(); ++tick) {
+        EXPECT_LT(into[tick], 250) << "tick " << tick << " came " << into[tick]
+                                   << " ms after a whole second";
+        EXPECT_NE(second[tick], second[tick - 1]) << "two ticks in one second, at tick " << tick;
+    }
+}
+
+TEST_F(Win32RuntimeTest, aTurnedCardShowsItsNumberInDarkText) {
+    const Control card = shownCard(6);
+    rt().setBackColor(card, kReveal);
+    pumpFor(100);
+    const int blank = darkPixels(rt().cardWindow(6));
+    rt().setCaption(card, "17");
+    pumpFor(100);
+    const int turned = darkPixels(rt().cardWindow(6));
+    EXPECT_GT(turned - blank, 40) << "the number shows " << turned - blank
+                                  << " dark pixels on the revealed colour";
+}
+
+TEST_F(Win32RuntimeTest, theFocusIsDrawnOnTheFocusedCardOnly) {
+    const Control first = shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    rt().setBackColor(first, kFaceDown);
+    rt().setBackColor(second, kFaceDown);
+    pumpFor(50);
+    HWND one = rt().cardWindow(1);
+    HWND two = rt().cardWindow(2);
+    // The row and the column of the focus rectangle, inside the raised edge.
+    const auto focusMarks = [](HWND card) {
+        RECT area{};
+        GetClientRect(card, &area);
+        return pixelsUnlike(card, RECT{4, 4, area.right - 4, 5}, RGB(216, 228, 248)) +
+               pixelsUnlike(card, RECT{4, 4, 5, area.bottom - 4}, RGB(216, 228, 248));
+    };
+    for (HWND focused : {one, two, one}) {
+        SetFocus(focused);
+        pumpFor(100);
+        HWND other = focused == one ? two : one;
+        EXPECT_GT(focusMarks(focused), 10) << "no focus rectangle on the focused card";
+        EXPECT_EQ(focusMarks(other), 0) << "a focus rectangle on the card without the focus";
+    }
 }
 
 } // namespace

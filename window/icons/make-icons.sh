@@ -3,6 +3,7 @@
 #   hicolor/<S>x<S>/lumen-memory-game.png   PNG renderings for the desktop icon theme
 #   lumen-memory-game.ico                   Windows icon (48 x 48, 8 and 32 bits per pixel)
 #   ../resources/icon-*.bin                 the same images as raw resources for the .rc
+#   ../web/icons/icon-<S>.png               the web page's home-screen icons (192, 512)
 # Needs rsvg-convert (librsvg2-bin) and python3; icotool (icoutils) is used to
 # show the result when it is installed. The outputs are committed, so building
 # the program needs none of these tools. The output is deterministic.
@@ -26,6 +27,12 @@ for size in "${sizes[@]}"; do
     # rsvg-convert writes no time chunks, so the PNGs only change with the SVG.
     rsvg-convert --width "$size" --height "$size" --format png \
         --output "$out/lumen-memory-game.png" "$svg"
+done
+
+mkdir -p "$here/../web/icons"
+for size in 192 512; do
+    rsvg-convert --width "$size" --height "$size" --format png \
+        --output "$here/../web/icons/icon-$size.png" "$svg"
 done
 
 python3 "$here/make_icon_resources.py" "$here/hicolor/48x48/lumen-memory-game.png" \

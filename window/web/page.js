@@ -48,7 +48,42 @@ var LumenPage = {
   show() {
     document.addEventListener('keydown', (e) => LumenDom.keepTabWithin(e));
     LumenDom.frame.hidden = false;
+    this.guardInput();
+    this.fit();
+    window.addEventListener('resize', () => this.fit());
     document.getElementById('game1').focus();
+  },
+
+  // --- the window on any screen ----------------------------------------------------------------
+  // At its designed size where the viewport holds it; on a smaller viewport (a phone, a narrow
+  // window, a large zoom) scaled down as a whole to fit. Always centred, and never beyond the
+  // left or top edge. A change of zoom resizes the viewport, which fits it again.
+  fit() {
+    const frame = LumenDom.frame;
+    if (!frame || !frame.isConnected) return;
+    const root = document.documentElement;
+    const width = frame.offsetWidth, height = frame.offsetHeight;
+    const scale = Math.min(1, root.clientWidth / width, root.clientHeight / height);
+    frame.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    frame.style.left = Math.max(0, (root.clientWidth - width * scale) / 2) + 'px';
+    frame.style.top = Math.max(0, (root.clientHeight - height * scale) / 2) + 'px';
+  },
+
+  // --- input that the window takes as a desktop window does ------------------------------------
+  guardInput() {
+    const root = document.documentElement;
+    const used = () => root.classList.add('used');
+    document.addEventListener('keydown', used, {capture: true, once: true});
+    document.addEventListener('pointerdown', used, {capture: true, once: true});
+    // A held Enter or Space is one press: the key's auto-repeat presses nothing again.
+    document.addEventListener('keydown', (e) => {
+      if (e.repeat && (e.key === 'Enter' || e.key === ' ')) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+      }
+    }, true);
+    // A long press on a touch screen opens no menu over the window.
+    LumenDom.frame.addEventListener('contextmenu', (e) => e.preventDefault());
   },
 
   // --- the menu bar ----------------------------------------------------------------------

@@ -297,6 +297,13 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         fitClientArea();
         return 0;
     }
+    case WM_GETOBJECT: {
+        LRESULT object = 0;
+        if (runtime_->accessibleObject(window_, wParam, lParam, object)) {
+            return object;
+        }
+        break;
+    }
     case WM_DESTROY:
         PostQuitMessage(events_->exitCode());
         return 0;

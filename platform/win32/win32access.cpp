@@ -1,0 +1,201 @@
+// Keyboard and accessibility of the Win32 runtime services: Tab and the arrow keys between the
+// cards, Enter on a card, where the focus goes, and what screen readers are given and told.
+#include "platform/win32/win32runtime.h"
+
+#include "platform/fault.h"
+#include "platform/win32/win32internal.h"
+#include "platform/win32/wintext.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <oleacc.h>
+#include <vector>
+
+namespace platform::win32 {
+
+namespace {
+
+const wchar_t kFaceDownName[] = L"Face-down card";
+// The bit of a key message's lParam that says the key was down before: an auto-repeat.
+constexpr std::uint32_t kKeyWasDown = 1U << 30;
+// Announcements are objects of the window with ids 1..kLastAnnouncementId; the latest few
+// are kept for a screen reader that asks late (after the pause).
+constexpr LONG kLastAnnouncementId = 1'000'000;
+constexpr std::size_t kAnnouncementsKept = 64;
+
+} // namespace
+
+std::int16_t Win32Runtime::cardIndexOf(HWND hwnd) const {
+    if (hwnd == nullptr) {
+        return 0;
+    }
+    for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+        if (cards_.exists(index) && cards_.get(index) == hwnd) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LRESULT& result) {
+    const auto id = static_cast<LONG>(static_cast<DWORD>(objectId));
+    std::weak_ptr<Win32Runtime*> alive = self_;
+    if (id == OBJID_CLIENT && cardIndexOf(hwnd) != 0) {
+        // A card: its name follows its caption, its description is its place on the board.
+        AccessibleText text;
+        text.role = ROLE_SYSTEM_PUSHBUTTON;
+        text.name = [hwnd] { return accessibleName(windowText(hwnd)); };
+        text.description = [alive, hwnd] {
+            const auto self = alive.lock();
+            if (!self || *self == nullptr) {
+                return std::wstring();
+            }
+            const std::int16_t index = (*self)->cardIndexOf(hwnd);
+            return index != 0 ? widen((*self)->narration_.placeText(index)) : std::wstring();
+        };
+        IAccessible* object = makeAccessible(libraries_, hwnd, OBJID_CLIENT, std::move(text));
+        if (object == nullptr) {
+            return false;
+        }
+        result = libraries_.answer(flags, object);
+        object->Release();
+        return true;
+    }
+    if (hwnd == controls_.window && id > 0 && !announcement(id).empty()) {
+        // An announcement: an alert whose name is what was said.
+        AccessibleText text;
+        text.role = ROLE_SYSTEM_ALERT;
+        text.name = [said = announcement(id)] { return said; };
+        IAccessible* object = makeAccessible(libraries_, hwnd, OBJID_CLIENT, std::move(text));
+        if (object == nullptr) {
+            return false;
+        }
+        result = libraries_.answer(flags, object);
+        object->Release();
+        return true;
+    }
+    return false;
+}
+
+std::wstring Win32Runtime::announcement(LONG id) const {
+    for (const auto& [said, text] : said_) {
+        if (said == id) {
+            return text;
+        }
+    }
+    return {};
+}
+
+void Win32Runtime::announce() {
+    if (!narration_.pending() || IsWindow(controls_.window) == 0) {
+        return;
+    }
+    // What is told shows first: the first announcement loads the libraries it needs, which
+    // must not hold a turned card's paint up.
+    RedrawWindow(controls_.window, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (const std::string& phrase : narration_.take()) {
+        const std::wstring text = widen(phrase);
+        // UI Automation carries the text in the notification itself, so that a screen reader
+        // has it while the pause blocks this thread; the alert event of MSAA names an object
+        // that keeps its text, read when the thread answers again.
+        notifies_ = libraries_.raiseNotification(controls_.window, text);
+        lastSaid_ = lastSaid_ >= kLastAnnouncementId ? 1 : lastSaid_ + 1;
+        said_.emplace_back(lastSaid_, text);
+        if (said_.size() > kAnnouncementsKept) {
+            said_.pop_front();
+        }
+        NotifyWinEvent(EVENT_SYSTEM_ALERT, controls_.window, lastSaid_, CHILDID_SELF);
+    }
+}
+
+void Win32Runtime::placeFocus(HWND before, bool dealt) {
+    HWND focused = GetFocus();
+    if (cardIndexOf(focused) != 0 && IsWindowVisible(focused) != 0) {
+        return;
+    }
+    // Only when the focus was on a card or on the window itself (after the menu): never taken
+    // from another window, nor given to a window that is not active.
+    const std::int16_t left = cardIndexOf(before);
+    if (left == 0 && before != controls_.window && before != controls_.picture.hwnd) {
+        return;
+    }
+    const std::int16_t next = dealt || left == 0 ? narration_.firstCard() : narration_.nextCard(left);
+    if (next != 0 && cards_.exists(next)) {
+        SetFocus(cards_.get(next));
+        return;
+    }
+    HWND message = controls_.completeLabel.hwnd;
+    if (IsWindowVisible(message) != 0) {
+        SetFocus(message); // its screen-reader name is the completion message
+    }
+}
+
+std::wstring Win32Runtime::accessibleName(const std::wstring& caption) {
+    return caption.empty() ? std::wstring(kFaceDownName) : caption;
+}
+
+bool Win32Runtime::handleCardKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    if (message.wParam == VK_RETURN) {
+        HWND focused = GetFocus();
+        for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+            if (cards_.exists(index) && cards_.get(index) == focused) {
+                // A held key repeats its key-down (bit 30: the key was already down); a held
+                // Enter is one click, as a held Space is, not a stream of clicks.
+                if ((static_cast<std::uint32_t>(message.lParam) & kKeyWasDown) == 0) {
+                    SendMessageW(focused, BM_CLICK, 0, 0);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    if (message.wParam == VK_LEFT || message.wParam == VK_RIGHT || message.wParam == VK_UP ||
+        message.wParam == VK_DOWN) {
+        const std::int16_t from = cardIndexOf(GetFocus());
+        if (from == 0) {
+            return false;
+        }
+        const int rowStep = message.wParam == VK_UP ? -1 : message.wParam == VK_DOWN ? 1 : 0;
+        const int columnStep = message.wParam == VK_LEFT ? -1 : message.wParam == VK_RIGHT ? 1 : 0;
+        const std::int16_t to = narration_.neighbour(from, rowStep, columnStep);
+        if (to != 0 && cards_.exists(to)) {
+            SetFocus(cards_.get(to));
+        }
+        return true; // at the edge of the board the focus stays
+    }
+    if (message.wParam != VK_TAB) {
+        return false;
+    }
+    std::vector<HWND> shown;
+    for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
+        HWND card = cards_.get(index);
+        if (card != nullptr && IsWindowVisible(card) != 0) {
+            shown.push_back(card);
+        }
+    }
+    if (shown.empty()) {
+        return true;
+    }
+    // Reading order: row by row from the top, each row from the left.
+    std::sort(shown.begin(), shown.end(), [this](HWND first, HWND second) {
+        const Look& a = entries_.at(first).look;
+        const Look& b = entries_.at(second).look;
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const auto current = std::find(shown.begin(), shown.end(), GetFocus());
+    std::size_t next = 0;
+    if (current == shown.end()) {
+        next = backwards ? shown.size() - 1 : 0;
+    } else {
+        const auto at = static_cast<std::size_t>(current - shown.begin());
+        next = backwards ? (at + shown.size() - 1) % shown.size() : (at + 1) % shown.size();
+    }
+    SetFocus(shown[next]);
+    return true;
+}
+
+} // namespace platform::win32

@@ -1,0 +1,33 @@
+// What the parts of the Win32 runtime services share and nothing else needs.
+#pragma once
+
+#include "platform/win32/win32runtime.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform::win32::detail {
+
+// Applies the pending layout; posted when the first change of a handler is recorded.
+inline constexpr UINT kApplyLayout = WM_APP + 2;
+
+// A function of a system library, or null.
+template <typename Function> Function systemFunction(HMODULE library, const char* name) {
+    if (library == nullptr) {
+        return nullptr;
+    }
+    // Through the generic function type, which any function pointer converts to and from.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+inline std::string cardText(std::int16_t index) {
+    return "Card " + std::to_string(index);
+}
+
+inline RECT clientRect(HWND hwnd) {
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    return area;
+}
+
+} // namespace platform::win32::detail

@@ -1,0 +1,18 @@
+# Fails when the installable folder FOLDER lacks one of its files, or its files together are
+# larger than LIMIT bytes.
+foreach(name index.html manifest.webmanifest sw.js icons/icon-192.png icons/icon-512.png)
+    if(NOT EXISTS "${FOLDER}/${name}")
+        message(FATAL_ERROR "The installable folder lacks ${name}")
+    endif()
+endforeach()
+file(GLOB_RECURSE files "${FOLDER}/*")
+set(total 0)
+foreach(file IN LISTS files)
+    file(SIZE "${file}" size)
+    math(EXPR total "${total} + ${size}")
+endforeach()
+list(LENGTH files count)
+if(total GREATER LIMIT)
+    message(FATAL_ERROR "The installable folder is ${total} bytes in ${count} files, more than ${LIMIT}")
+endif()
+message(STATUS "The installable folder is ${total} bytes in ${count} files")

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Finishes the linked page: its Content-Security-Policy, and the installable folder beside it.
+
+    finish_page.py PAGE [--app FOLDER --manifest FILE --worker FILE --icon SIZE=PNG ...]
+
+PAGE is the page as the linker wrote it, one self-contained HTML file; it is rewritten in place
+with a <meta> Content-Security-Policy that allows exactly its own inline scripts and style sheet
+(by their SHA-256 hashes), the compiling of its WebAssembly and data: images, and nothing else.
+
+With --app, FOLDER is made the installable copy for a web server: index.html (the same page,
+which also names its web app manifest and registers its service worker), the manifest, the
+icons and the service worker, whose cache is named after the contents of all the others, so
+that a new build replaces what an installed copy keeps.
+"""
+
+import argparse
+import base64
+import hashlib
+import json
+import os
+import re
+import shutil
+import sys
+
+HEAD_MARK = "<!-- lumen:head -->"
+BODY_MARK = "<!-- lumen:body -->"
+SCRIPT = re.compile(r"<script>(.*?)</script>", re.S)
+STYLE = re.compile(r"<style>(.*?)</style>", re.S)
+
+# What the installable copy adds to the page: its manifest, and its service worker once the
+# page has loaded (so that caching the page's files never delays the page itself).
+APP_HEAD = ('<link rel="manifest" href="manifest.webmanifest">\n'
+            '<meta name="theme-color" content="{theme}">\n'
+            '<link rel="apple-touch-icon" href="icons/icon-192.png">')
+APP_SCRIPT = ("<script>if ('serviceWorker' in navigator) window.addEventListener('load', () => "
+              "navigator.serviceWorker.register('sw.js'));</script>")
+
+
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
+
+
+def policy(html, app):
+    scripts = " ".join(digest(body) for body in SCRIPT.findall(html))
+    styles = " ".join(digest(body) for body in STYLE.findall(html))
+    if not scripts or not styles:
+        raise SystemExit("finish_page: the page has no inline script or style sheet")
+    markup = SCRIPT.sub("", html)
+    if re.search(r"<script\s|\sstyle=\"|\son[a-z]+=", markup):
+        raise SystemExit("finish_page: the page has a script file, a style attribute or an "
+                         "event attribute, which its policy would refuse")
+    directives = ["default-src 'none'", f"script-src {scripts} 'wasm-unsafe-eval'",
+                  f"style-src {styles}", "img-src 'self' data:" if app else "img-src data:"]
+    if app:
+        directives += ["manifest-src 'self'", "worker-src 'self'"]
+    directives.append("base-uri 'none'")
+    return '<meta http-equiv="Content-Security-Policy" content="' + "; ".join(directives) + '">'
+
+
+def finish(html, head, body, app):
+    if html.count(HEAD_MARK) != 1 or html.count(BODY_MARK) != 1:
+        raise SystemExit("finish_page: the page lacks its marks; is it linked from shell.html?")
+    html = html.replace(BODY_MARK, body)
+    # The policy is computed on the page as it will be, less the policy itself.
+    return html.replace(HEAD_MARK, policy(html.replace(HEAD_MARK, head), app) + "\n" + head)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("page")
+    parser.add_argument("--app")
+    parser.add_argument("--manifest")
+    parser.add_argument("--worker")
+    parser.add_argument("--icon", action="append", default=[], help="SIZE=PNG")
+    arguments = parser.parse_args()
+    with open(arguments.page, encoding="utf-8") as source:
+        linked = source.read()
+
+    if arguments.app:
+        with open(arguments.manifest, encoding="utf-8") as source:
+            manifest = json.load(source)
+        folder = arguments.app
+        icons = os.path.join(folder, "icons")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(icons)
+        manifest["icons"] = []
+        files = {}
+        for entry in arguments.icon:
+            size, png = entry.split("=", 1)
+            name = f"icons/icon-{size}.png"
+            shutil.copyfile(png, os.path.join(folder, name))
+            manifest["icons"].append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
+                                      "purpose": "any"})
+            with open(png, "rb") as data:
+                files[name] = data.read()
+        head = APP_HEAD.format(theme=manifest["theme_color"])
+        files["index.html"] = finish(linked, head, APP_SCRIPT, True).encode("utf-8")
+        files["manifest.webmanifest"] = (json.dumps(manifest, indent=2) + "\n").encode("utf-8")
+        version = hashlib.sha256(b"".join(files[name] for name in sorted(files))).hexdigest()[:16]
+        with open(arguments.worker, encoding="utf-8") as source:
+            worker = source.read()
+        listed = ",\n  ".join(json.dumps("./" + name) for name in sorted(files))
+        files["sw.js"] = (worker.replace("@VERSION@", version).replace("@FILES@", listed)
+                          .encode("utf-8"))
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+
+    with open(arguments.page, "w", encoding="utf-8") as out:
+        out.write(finish(linked, "", "", False))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
