@@ -239,7 +239,10 @@ class Player:
                     self.place = (int(told[-1].group(1)), int(told[-1].group(2)))
                 else:
                     self.hear_place(f"the next card's place after the pair {first}, {second}")
-        found = self.ear.wait(COMPLETE, 15, "the completion message")
+        # A page's screen reader may read the message, which takes the focus, before the
+        # last judgement.
+        early = [COMPLETE.search(text) for text in self.ear.skipped if COMPLETE.search(text)]
+        found = early[0] if early else self.ear.wait(COMPLETE, 15, "the completion message")
         if int(found.group(2)) != self.clicks:
             raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
         self.check_message_has_focus(found.group(0))
