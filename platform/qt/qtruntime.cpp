@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 
 namespace platform::qt {
@@ -20,6 +21,8 @@ namespace platform::qt {
 namespace {
 
 constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
+// How often the judgement pause looks for a screen reader's questions, in microseconds.
+constexpr std::int64_t kAnswerEveryUs = 250;
 
 QString toQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -55,6 +58,17 @@ QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &QtRuntime::tick);
+    // Timer events, which the judgement pause leaves for afterwards like every other event.
+    for (QTimer* later : {&placeTimer_, &focusTimer_}) {
+        later->setSingleShot(true);
+        later->setInterval(0);
+    }
+    connect(&placeTimer_, &QTimer::timeout, this, &QtRuntime::tellPlaceOfFocus);
+    connect(&focusTimer_, &QTimer::timeout, this, [this] {
+        const bool dealt = dealtBeforeFocus_;
+        dealtBeforeFocus_ = false;
+        moveFocusAfter(0, dealt);
+    });
     for (Announcer*& announcer : announcers_) {
         announcer = new Announcer(controls.clientArea);
     }
@@ -97,12 +111,7 @@ void QtRuntime::createCard(std::int16_t index) {
         emit cardClicked(index);
         clicked_ = nullptr;
     });
-    connect(created, &CardButton::focused, this, [this] {
-        if (!placeQueued_) {
-            placeQueued_ = true;
-            QMetaObject::invokeMethod(this, &QtRuntime::tellPlaceOfFocus, Qt::QueuedConnection);
-        }
-    });
+    connect(created, &CardButton::focused, this, [this] { placeTimer_.start(); });
     connect(created, &CardButton::arrowPressed, this, [this, index](int rowStep, int columnStep) {
         if (const std::int16_t next = narration_.neighbour(index, rowStep, columnStep); next != 0) {
             focusCard(next);
@@ -260,7 +269,17 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
         emit dispatcher->aboutToBlock();
     }
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    // Nothing of the game runs meanwhile: no input, timer or paint event is handled. Only the
+    // screen reader's questions are answered, which the accessibility bridge receives as
+    // meta-call events, so that the number just announced is read while its card shows it.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (auto left = end - Clock::now(); left > Clock::duration::zero(); left = end - Clock::now()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const auto wait = std::min<std::int64_t>(
+            std::chrono::ceil<std::chrono::microseconds>(left).count(), kAnswerEveryUs);
+        QThread::usleep(static_cast<unsigned long>(wait));
+    }
 }
 
 // --- what a screen reader is told -------------------------------------------------------------
@@ -299,8 +318,8 @@ void QtRuntime::handlerReturned(std::int16_t clickedCard) {
     }
     // After a menu command the focus moves once control is back in the event loop: the command
     // runs while its menu is still closing, which would take the focus back.
-    QMetaObject::invokeMethod(
-        this, [this, dealt] { moveFocusAfter(0, dealt); }, Qt::QueuedConnection);
+    dealtBeforeFocus_ = dealtBeforeFocus_ || dealt;
+    focusTimer_.start();
 }
 
 void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
@@ -322,7 +341,6 @@ void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
 }
 
 void QtRuntime::tellPlaceOfFocus() {
-    placeQueued_ = false;
     for (std::int16_t index = 1; index <= 36; ++index) {
         if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
             say(narration_.placeText(index));

@@ -118,7 +118,9 @@ private:
     std::array<Announcer*, 8> announcers_{};
     std::size_t lastAnnouncer_ = 0;
     bool dealt_ = false; // cards were created since the last handler returned
-    bool placeQueued_ = false;
+    QTimer placeTimer_; // tells the focused card's place once the handler has returned
+    QTimer focusTimer_; // moves the focus once a menu command has returned
+    bool dealtBeforeFocus_ = false;
 };
 
 } // namespace platform::qt
