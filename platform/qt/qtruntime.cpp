@@ -8,6 +8,8 @@
 #include "platform/twips.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
+#include <QDBusConnection>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -269,17 +271,30 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
         emit dispatcher->aboutToBlock();
     }
-    // Nothing of the game runs meanwhile: no input, timer or paint event is handled. Only the
-    // screen reader's questions are answered, which the accessibility bridge receives as
+    // Nothing of the game runs meanwhile: no input, timer or paint event is handled. Only a
+    // screen reader's questions are answered, which Qt's accessibility bridge receives as
     // meta-call events, so that the number just announced is read while its card shows it.
+    QObject* bridge = accessibilityBridge();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (auto left = end - Clock::now(); left > Clock::duration::zero(); left = end - Clock::now()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (bridge != nullptr) {
+            QCoreApplication::sendPostedEvents(bridge, QEvent::MetaCall);
+        }
         const auto wait = std::min<std::int64_t>(
             std::chrono::ceil<std::chrono::microseconds>(left).count(), kAnswerEveryUs);
         QThread::usleep(static_cast<unsigned long>(wait));
     }
+}
+
+QObject* QtRuntime::accessibilityBridge() {
+    // Qt's AT-SPI bridge serves the accessible objects under this path on its own connection to
+    // the accessibility bus; it is there once a screen reader has switched accessibility on.
+    if (!QAccessible::isActive()) {
+        return nullptr;
+    }
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    return bus.isConnected() ? bus.objectRegisteredAt(QStringLiteral("/org/a11y/atspi/accessible")) : nullptr;
 }
 
 // --- what a screen reader is told -------------------------------------------------------------

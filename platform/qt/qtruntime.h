@@ -99,6 +99,8 @@ private:
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void tick();
     void announcePending();
+    // The object of Qt's accessibility bridge that answers a screen reader's questions, or null.
+    static QObject* accessibilityBridge();
     void say(const std::string& text);
     void focusCard(std::int16_t index);
     void moveFocusAfter(std::int16_t clickedCard, bool dealt);

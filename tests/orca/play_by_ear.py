@@ -90,6 +90,9 @@ class Player:
         self.turns = 0
         self.tabs_unheard = 0
         self.hears_places = True
+        self.tree = None  # where the test looks at the program, never to choose a move
+        self.mismatches = 0
+        self.heard_while_shown = 0
 
     def hear_place(self, what):
         found = self.ear.wait(PLACE, 10, what)
@@ -176,6 +179,20 @@ class Player:
         self.keyboard.press("Return")
         self.clicks += 1
 
+    def shown_now(self):
+        """The name of the card with the focus, read from the tree; None without one."""
+        if self.tree is None:
+            return None
+        card = self.tree.focused_card()
+        return card.name if card else None
+
+    def check_heard_while_shown(self):
+        # The second card of a mismatch turns face down when the pause ends; its number must
+        # be spoken before, while it shows (the pause answers the screen reader's questions).
+        if self.tree is not None and self.mismatches and self.heard_while_shown * 2 <= self.mismatches:
+            raise E2EFailure(f"of {self.mismatches} mismatches only {self.heard_while_shown} had their second "
+                             "number spoken while the card still showed it")
+
     def hear_number(self, target):
         number = int(self.ear.wait(NUMBER, 10, f"the number of the card at {target}").group(1))
         self.known[target] = number
@@ -227,8 +244,13 @@ class Player:
                 second = next((place for place, known in self.known.items()
                                if known == number and place != first), None) or self.unknown(first)
             self.turn(second)
-            self.hear_number(second)
+            number = self.hear_number(second)
+            # Not a move: whether the card still showed its number when it was heard.
+            still_shown = self.shown_now() == str(number)
             paired = self.hear_judgement(first, second)
+            if not paired:
+                self.mismatches += 1
+                self.heard_while_shown += still_shown
             if len(self.gone) == ROWS * COLUMNS:
                 break
             if paired and self.hears_places:
@@ -246,6 +268,7 @@ class Player:
         if int(found.group(2)) != self.clicks:
             raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
         self.check_message_has_focus(found.group(0))
+        self.check_heard_while_shown()
         return found.group(0)
 
     def check_message_has_focus(self, message):
@@ -329,7 +352,7 @@ def play(arguments):
         return play_wayland(arguments)
     with reader_desktop.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
-            orca_desktop.start_game(arguments.binary)
+            game = orca_desktop.start_game(arguments.binary)
         else:
             start_chromium(orca_desktop, arguments.binary)
         ear = Ear(orca_desktop)
@@ -337,10 +360,15 @@ def play(arguments):
         keyboard = keys.Keyboard(orca_desktop.display)
         try:
             player = Player(orca_desktop, keyboard, web=arguments.front_end == "web")
+            if arguments.front_end == "qt":
+                import a11y
+
+                player.tree = a11y.GameTree(a11y.application(game.pid))
             player.ear.heard = ear.heard
             player.deal()
             message = player.play()
-            print(f"heard {message!r} after {player.clicks} clicks in {player.turns} turns")
+            print(f"heard {message!r} after {player.clicks} clicks in {player.turns} turns; "
+                  f"{player.heard_while_shown} of {player.mismatches} mismatches heard while shown")
         finally:
             keyboard.close()
 

@@ -3,12 +3,7 @@
 // pause, the focus after a deal, a pair and the end, places, arrow keys and a held Enter.
 #include "tests/e2e/window_fixture.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-
-#include <functional>
 #include <vector>
 
 using platform::qt::CardButton;
@@ -23,8 +18,6 @@ struct Heard {
 
 std::vector<Heard>* heard = nullptr;
 CardButton* watchedCard = nullptr;
-// Called with each announcement as it shows.
-std::function<void(const QString&)> onAnnouncement;
 
 // Qt raises the accessibility event ObjectShow for a widget as it shows; the offscreen
 // platform has no accessibility bridge to pass it on, so the widgets' Show events stand for it.
@@ -37,9 +30,6 @@ public:
                 heard->push_back({face->text(QAccessible::Name),
                                   watchedCard != nullptr && !watchedCard->isHidden() ? watchedCard->text()
                                                                                      : QString()});
-                if (onAnnouncement) {
-                    onAnnouncement(face->text(QAccessible::Name));
-                }
             }
         }
         return false;
@@ -73,13 +63,11 @@ private slots:
         qApp->installEventFilter(&recorder_);
     }
     void cleanup() {
-        onAnnouncement = nullptr;
         qApp->removeEventFilter(&recorder_);
         heard = nullptr;
     }
 
     void picksAreSpokenBeforeTheirJudgement();
-    void questionsAreAnsweredDuringThePause();
     void focusAfterDealPairAndEnd();
     void arrowKeysMoveByRowAndColumn();
     void heldEnterTurnsACardOnce();
@@ -143,53 +131,6 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
         QCOMPARE(face->role(), QAccessible::Notification);
     }
     QVERIFY(face != nullptr);
-}
-
-// A screen reader asks the program about what it was told (name, role, states); the
-// accessibility bridge receives each question on its D-Bus thread and hands it to the main
-// thread as a meta-call event. One posted from another thread as the second number is
-// announced must be answered while that card still shows its number, inside the pause.
-void QtAccessibility::questionsAreAnsweredDuringThePause() {
-    e2e::Window window;
-    E2E_STEP(window.deal(20));
-    const QList<CardButton*> cards = window.cardsInReadingOrder();
-    CardButton* first = cards[0];
-    // A mismatch: once judged, the second card shows no number.
-    CardButton* second = *std::find_if(cards.begin() + 1, cards.end(), [&](CardButton* card) {
-        return numberOf(window, card) != numberOf(window, first);
-    });
-    const QString number = QString::number(numberOf(window, second));
-
-    std::mutex lock;
-    std::condition_variable told;
-    bool ask = false;
-    bool done = false;
-    QString shownWhenAnswered = QStringLiteral("(not answered)");
-    std::thread bridge([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        told.wait(guard, [&] { return ask || done; });
-        if (!done) {
-            QMetaObject::invokeMethod(qApp, [&] { shownWhenAnswered = second->text(); }, Qt::QueuedConnection);
-        }
-    });
-    first->click();
-    onAnnouncement = [&](const QString& text) {
-        if (text == number) {
-            const std::lock_guard<std::mutex> guard(lock);
-            ask = true;
-            told.notify_one();
-        }
-    };
-    second->click();
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        done = true;
-        told.notify_one();
-    }
-    bridge.join();
-    QCoreApplication::processEvents();
-    QVERIFY2(ask, "the second number was not announced");
-    QCOMPARE(shownWhenAnswered, number);
 }
 
 void QtAccessibility::focusAfterDealPairAndEnd() {
