@@ -302,6 +302,10 @@ class PressingPlayer(Player):
     def turn(self, target):
         press(self.cards[target], f"the card at {target}")
         self.clicks += 1
+        self.last_turned = target
+
+    def shown_now(self):
+        return self.cards[self.last_turned].name
 
     def check_message_has_focus(self, message):
         wait_for(lambda: next((node for node in self.tree.labels() if node.name == message), None), 10,
