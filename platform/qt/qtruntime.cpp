@@ -71,9 +71,6 @@ QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
         dealtBeforeFocus_ = false;
         moveFocusAfter(0, dealt);
     });
-    for (Announcer*& announcer : announcers_) {
-        announcer = new Announcer(controls.clientArea);
-    }
     reseed();
 }
 
@@ -310,11 +307,17 @@ void QtRuntime::say(const std::string& text) {
         return;
     }
     lastAnnouncer_ = (lastAnnouncer_ + 1) % announcers_.size();
-    announcers_[lastAnnouncer_]->say(toQString(text));
+    Announcer*& announcer = announcers_[lastAnnouncer_];
+    if (announcer == nullptr) {
+        // Made when first needed, so that starting the program costs nothing more.
+        announcer = new Announcer(controls_.clientArea);
+    }
+    announcer->say(toQString(text));
 }
 
 QString QtRuntime::lastAnnouncement() const {
-    return announcers_[lastAnnouncer_]->text();
+    const Announcer* announcer = announcers_[lastAnnouncer_];
+    return announcer != nullptr ? announcer->text() : QString();
 }
 
 void QtRuntime::focusCard(std::int16_t index) {
