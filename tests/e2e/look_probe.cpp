@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
     if (preparation) {
         window::qt::setApplicationIcon();
-        preparation->fontsReady();
+        preparation->applicationReady();
     } else {
         QIcon icon;
         QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")}, QDir::Files,
@@ -51,6 +51,9 @@ int main(int argc, char* argv[]) {
     window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
+    }
+    if (preparation) {
+        preparation->fontsReady();
     }
     form.show();
     QTimer::singleShot(300, &form, [&form, scene] {

@@ -44,12 +44,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
     window::qt::setApplicationIcon();
-    preparation.fontsReady();
+    preparation.applicationReady();
 
     window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }
+    preparation.fontsReady();
     form.show();
     const int status = QApplication::exec();
     return form.exitCode() != 0 ? form.exitCode() : status;

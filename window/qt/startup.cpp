@@ -33,6 +33,13 @@ StartupPreparation::~StartupPreparation() {
     fontsReady();
 }
 
+void StartupPreparation::applicationReady() {
+    // The window's own title bar on Wayland measures its font while it is built.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        fontsReady();
+    }
+}
+
 void StartupPreparation::fontsReady() {
     if (fonts_.joinable()) {
         fonts_.join();

@@ -17,8 +17,12 @@ public:
     StartupPreparation(const StartupPreparation&) = delete;
     StartupPreparation& operator=(const StartupPreparation&) = delete;
 
-    // Waits until the font configuration has been read; before the first widget is built, so
-    // that the toolkit does not read it a second time.
+    // Once the QApplication exists. On X the window is built while the font configuration is
+    // still being read; on Wayland, where the window's own title bar measures its font while
+    // it is built, this waits for it.
+    void applicationReady();
+    // Waits until the font configuration has been read; before the window is shown, when the
+    // toolkit first matches a font, so that it does not read the configuration a second time.
     void fontsReady();
 
 private:
