@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
         return form.exitCode();
     }
     if (preparation) {
-        preparation->fontsReady();
+        preparation->windowBuilt();
     }
     form.show();
     QTimer::singleShot(300, &form, [&form, scene] {

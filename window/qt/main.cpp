@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     if (!form.load()) {
         return form.exitCode();
     }
-    preparation.fontsReady();
+    preparation.windowBuilt();
     form.show();
     const int status = QApplication::exec();
     return form.exitCode() != 0 ? form.exitCode() : status;

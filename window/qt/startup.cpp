@@ -34,10 +34,27 @@ StartupPreparation::~StartupPreparation() {
 }
 
 void StartupPreparation::applicationReady() {
+    // The platform plugin and the input method are loaded by now, and the window system's
+    // plugins (Wayland's shell and decorations) load when the window is shown. While the window
+    // is built, the only plugins that Qt would look for are the image formats: the menu bar's
+    // extension button reads its icon, a PNG in Qt's own resources, and Qt loads every image
+    // plugin (gif, ico, jpeg) to ask whether one of them reads PNG before its built-in reader
+    // does.
+    pluginFolders_ = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    foldersHidden_ = true;
     // The window's own title bar on Wayland measures its font while it is built.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         fontsReady();
     }
+}
+
+void StartupPreparation::windowBuilt() {
+    if (foldersHidden_) {
+        QCoreApplication::setLibraryPaths(pluginFolders_);
+        foldersHidden_ = false;
+    }
+    fontsReady();
 }
 
 void StartupPreparation::fontsReady() {

@@ -3,6 +3,8 @@
 // docs/performance.md has the measurements behind each step.
 #pragma once
 
+#include <QStringList>
+
 #include <thread>
 
 namespace window::qt {
@@ -17,16 +19,22 @@ public:
     StartupPreparation(const StartupPreparation&) = delete;
     StartupPreparation& operator=(const StartupPreparation&) = delete;
 
-    // Once the QApplication exists. On X the window is built while the font configuration is
-    // still being read; on Wayland, where the window's own title bar measures its font while
-    // it is built, this waits for it.
+    // Once the QApplication exists, before the window is built. Hides Qt's plugin folders while
+    // the window is built (see windowBuilt()). On Wayland, where the window's own title bar
+    // measures its font while it is built, waits for the font configuration; on X the window
+    // is built while it is still being read.
     void applicationReady();
-    // Waits until the font configuration has been read; before the window is shown, when the
-    // toolkit first matches a font, so that it does not read the configuration a second time.
+    // Once the window is built, before it is shown: shows Qt the plugin folders again, and
+    // waits until the font configuration has been read (Qt matches the first font when the
+    // window is shown; it would otherwise read the configuration a second time).
+    void windowBuilt();
+    // Waits until the font configuration has been read.
     void fontsReady();
 
 private:
     std::thread fonts_;
+    QStringList pluginFolders_;
+    bool foldersHidden_ = false;
 };
 
 // The application's window icon from the pixels that the program carries, in the sizes that a
