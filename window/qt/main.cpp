@@ -1,10 +1,9 @@
 // Starts the program: one window, its load handler, then the event loop.
 #include "window/design.h"
 #include "window/qt/frmmain.h"
+#include "window/qt/startup.h"
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QIcon>
 
 #include <string_view>
 
@@ -33,6 +32,9 @@ bool preferWayland(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Start-up steps that shorten the way to the first frame (window/qt/startup.h).
+    window::qt::StartupPreparation preparation;
+
     const bool chosen = preferWayland(argc, argv);
     QApplication application(argc, argv);
     if (chosen) {
@@ -41,19 +43,14 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
-    // Every size that the program carries (window/CMakeLists.txt chooses them).
-    QIcon icon;
-    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (sizes.hasNext()) {
-        icon.addFile(sizes.next());
-    }
-    QApplication::setWindowIcon(icon);
+    window::qt::setApplicationIcon();
+    preparation.applicationReady();
 
     window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }
+    preparation.windowBuilt();
     form.show();
     const int status = QApplication::exec();
     return form.exitCode() != 0 ? form.exitCode() : status;
