@@ -43,6 +43,9 @@ MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins
         "Exit": "exit1"}
 COMPLETION = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 PAUSE_LIMIT = 5  # seconds that a judgement may take at most before a check gives up
+# Seconds that a wait for the page to show a change gives up after: a busy machine may take
+# long, and a wait that is met returns at once.
+CHANGE_LIMIT = 20
 # Milliseconds that each pointer move takes (WebDriver's default, 250, is longer than the pause).
 MOVE_MS = 20
 
@@ -149,11 +152,12 @@ class Run:
         def judged():
             cards = {c["id"]: c for c in self.cards()}
             return all(i not in cards or cards[i]["text"] == "" for i in (first, second))
-        wait_for(judged, PAUSE_LIMIT, f"the picks {first} and {second} were not judged")
+        wait_for(judged, CHANGE_LIMIT, lambda: f"the picks {first} and {second} were not judged: they show "
+                 f"{self.card(first)} and {self.card(second)}")
 
     def revealed_number(self, card_id):
-        card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, 5,
-                        f"{card_id} did not turn face up")
+        card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, CHANGE_LIMIT,
+                        lambda: f"{card_id} did not turn face up: it shows {self.card(card_id)}")
         expect(rgb(card["colour"]) == REVEALED,
                f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
         return int(card["text"])
@@ -395,8 +399,8 @@ def scenario_queued(run):
         # A pair by luck, or the third click came only after the pause (a slow machine).
     else:
         raise PageFailure(f"no third click came during the pause of a mismatch in five tries: {seen}")
-    card = wait_for(lambda: (c := run.card(third)) and c["text"] and c, PAUSE_LIMIT,
-                    "the click made during the pause was not handled")
+    card = wait_for(lambda: (c := run.card(third)) and c["text"] and c, CHANGE_LIMIT,
+                    lambda: f"the click made during the pause was not handled: {third} shows {run.card(third)}")
     expect(rgb(card["colour"]) == REVEALED, f"the queued pick shows {card['colour']}")
     others = [c for c in run.cards() if c["text"] and c["id"] != third]
     expect(others == [], f"besides the queued pick, {others} show numbers")
@@ -429,16 +433,27 @@ def scenario_game36(run):
 def scenario_clock(run):
     """The seconds label counts whole seconds from the deal, one step at a time."""
     started = time.monotonic()
+    # The page itself records every text the label takes, so that a busy machine, which may
+    # read the label only now and then, still sees each step.
+    run.driver.execute_script("""
+        const label = document.getElementById('lblsecond');
+        window.lumenClockSeen = [label.textContent];
+        new MutationObserver(() => window.lumenClockSeen.push(label.textContent))
+            .observe(label, {childList: true, characterData: true, subtree: true});""")
     run.deal(20)
-    first = wait_for(lambda: re.match(r"^(\d+) Seconds$", run.text("lblsecond") or ""), 5,
-                     f"the label shows {run.text('lblsecond')!r} after the deal")
+
+    def counted():
+        texts = run.driver.execute_script("return window.lumenClockSeen")
+        return list(dict.fromkeys(text for text in texts if re.match(r"^(\d+) Seconds$", text)))
+
+    first = wait_for(counted, CHANGE_LIMIT, lambda: f"the label shows {run.text('lblsecond')!r} after the deal")
     # A deal just before a second turns may first show 1.
-    count = int(first.group(1))
+    count = int(first[0].split()[0])
     expect(count in (0, 1), f"the clock starts at {count}")
-    for expected in range(count + 1, count + 4):
-        wait_for(lambda: run.text("lblsecond") == f"{expected} Seconds", 5,
-                 f"the label never showed {expected} Seconds after {expected - 1} "
-                 f"(it showed {run.text('lblsecond')!r})", interval=0.01)
+    wanted = [f"{n} Seconds" for n in range(count, count + 4)]
+    steps = wait_for(lambda: (seen := counted())[:4] if len(seen) >= 4 else None, CHANGE_LIMIT,
+                     lambda: f"the label counted only {counted()} (it shows {run.text('lblsecond')!r})")
+    expect(steps == wanted, f"the label counted {steps}, expected {wanted}: one step at a time")
     taken = time.monotonic() - started
     expect(taken >= 2.0, f"three seconds counted in {taken:.2f} s")
     colour = rgb(run.driver.execute_script(

@@ -43,14 +43,22 @@ if ! unzip -p "$zip" lumen-memory-game-1.00/lumen-memory-game.exe | cmp -s - "$p
 fi
 
 # --- a fresh Wine prefix -----------------------------------------------------------------------
-export WINEPREFIX="$work/prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix and the home folder that Wine writes into live in a short private folder; the
+# menu builder, which would put the Start-menu entry into the home folder, is off.
 rm -rf "$work"
 mkdir -p "$work"
+private="$(mktemp -d "${TMPDIR:-/tmp}/lmi-XXXXXX")"
+export WINEPREFIX="$private/prefix"
+export HOME="$private/home" XDG_CONFIG_HOME="$private/home/.config" XDG_DATA_HOME="$private/home/.local/share"
+export XDG_CACHE_HOME="$private/home/.cache"
+mkdir -p "$HOME"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$private"
 }
 trap cleanup EXIT
 timeout 180 wineboot -i >/dev/null 2>&1 || die "wineboot could not make a prefix in $WINEPREFIX"
