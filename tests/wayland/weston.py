@@ -134,16 +134,17 @@ class WestonDesktop(Desktop):
                 env.pop(name, None)
             else:
                 env[name] = value
-        # A sanitizer build's checks apply to the game too. Qt's Wayland platform leaves memory
-        # of libwayland-client and of a plugin that it unloads to the end of the process, which
-        # no suppression can name; a native game is not checked for leaks (the X11 runs and the
-        # leak tests are), only for the sanitizers' other faults.
+        # A sanitizer build's checks apply to the game too, leaks included: the memory that Qt's
+        # Wayland platform leaves in libwayland-client to the end is suppressed by library
+        # (tests/leaks/lsan.supp). Part of it is allocated through a module unloaded before
+        # the exit, which the fast unwinder cannot step over: the full unwinder reaches the
+        # Wayland libraries that called it.
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
         x_client = self.xwayland and "xcb" in (env.get("QT_QPA_PLATFORM"), *arguments)
         if "ASAN_OPTIONS" in env and not x_client:
-            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.game = self._spawn("game", [binary, *arguments], env=env)
         self.game_log = os.path.join(self.artifacts, f"{self.name}-game.log")
         return self.game

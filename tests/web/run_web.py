@@ -451,7 +451,11 @@ def scenario_clock(run):
     count = int(first[0].split()[0])
     expect(count in (0, 1), f"the clock starts at {count}")
     wanted = [f"{n} Seconds" for n in range(count, count + 4)]
-    steps = wait_for(lambda: (seen := counted())[:4] if len(seen) >= 4 else None, CHANGE_LIMIT,
+    def four():
+        seen = counted()
+        return seen[:4] if len(seen) >= 4 else None
+
+    steps = wait_for(four, CHANGE_LIMIT,
                      lambda: f"the label counted only {counted()} (it shows {run.text('lblsecond')!r})")
     expect(steps == wanted, f"the label counted {steps}, expected {wanted}: one step at a time")
     taken = time.monotonic() - started

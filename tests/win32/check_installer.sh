@@ -94,6 +94,10 @@ fi
 [[ -f "$folder/LICENSE.txt" ]] || fail "LICENSE.txt was not installed"
 [[ -f "$folder/uninstall.exe" ]] || fail "the uninstaller was not installed"
 [[ -f "$shortcut" ]] || fail "no Start-menu entry at $shortcut"
+# The Start-menu entry stays in the prefix: nothing of it reaches the home folder's menus.
+menus="$(find "$HOME" \( -path '*/applications/*' -o -path '*/icons/*' -o -path '*/menus/*' \
+    -o -name '*.directory' \) -print 2>/dev/null | head -n 5)"
+[[ -z $menus ]] || fail "Wine put menu entries or icons into the home folder: $menus"
 installed="$(cd "$folder" && ls | sort | tr '\n' ' ')"
 expect_equal "installed files" "$installed" "LICENSE.txt lumen-memory-game.exe uninstall.exe "
 

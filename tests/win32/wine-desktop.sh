@@ -57,6 +57,11 @@ case "$action" in
 start)
     mkdir -p "$state"
     stop
+    # The X server, the window manager and Wine all see the private home folder.
+    private="$(mktemp -d "${TMPDIR:-/tmp}/lmx-XXXXXX")"
+    echo "$private" >"$state/private"
+    use_private
+    mkdir -p "$HOME"
     display=""
     for ((n = 90; n < 190; n++)); do
         if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
@@ -81,13 +86,9 @@ start)
         ((attempt < 2)) || exit 1
     done
     echo "$display" >"$state/display"
-    private="$(mktemp -d "${TMPDIR:-/tmp}/lmx-XXXXXX")"
-    echo "$private" >"$state/private"
-    use_private
     # A prefix that a first try left half made is made afresh once.
     for attempt in 1 2; do
-        rm -rf "$WINEPREFIX" "$HOME"
-        mkdir -p "$HOME"
+        rm -rf "$WINEPREFIX"
         if DISPLAY="$display" timeout 120 wineboot -i >"$state/wineboot.log" 2>&1 &&
             DISPLAY="$display" timeout 60 wineserver -w; then
             exit 0
