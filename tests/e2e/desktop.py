@@ -42,6 +42,26 @@ REQUIRED_MODULES = [
 
 MARKER_VARIABLE = "LUMEN_E2E_RUN"
 
+# A Unix socket's path holds at most 107 bytes and its terminating zero.
+SOCKET_PATH_MAX = 107
+
+
+def private_folder(prefix):
+    """A folder of the run's own in the system's temporary folder, short whatever the checkout's
+    path: the homes and runtime folders that hold sockets live there, never in the build tree."""
+    base = os.environ.get("TMPDIR", "/tmp")
+    if len(base) > 40 or not os.path.isdir(base):
+        base = "/tmp"
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def check_socket_path(path, what):
+    """A clear failure instead of a server's log line when a socket could not be made at `path`."""
+    if len(os.fsencode(path)) > SOCKET_PATH_MAX:
+        raise E2EFailure(f"the socket path of {what} is {len(os.fsencode(path))} bytes long, more than the "
+                         f"{SOCKET_PATH_MAX} a Unix socket may have: {path}")
+    return path
+
 # The window manager's configuration: a fixed theme and title layout, so that the frame
 # has the same geometry on every machine.
 OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
@@ -144,14 +164,19 @@ class Desktop:
         if missing:
             raise E2EFailure("required tools are missing: " + "; ".join(missing))
         os.makedirs(self.artifacts, exist_ok=True)
-        self.home = tempfile.mkdtemp(prefix=f"{self.name}-", dir=self.artifacts)
-        runtime_dir = os.path.join(self.home, "runtime")
+        # Logs and screenshots go to the artifacts; the home, the runtime folder and their
+        # sockets to a short private folder, which the teardown removes.
+        self.home = private_folder("lmg-")
+        runtime_dir = os.path.join(self.home, "run")
         os.mkdir(runtime_dir, 0o700)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
             "XDG_RUNTIME_DIR": runtime_dir,
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, "state"),
             "LANG": "C.UTF-8",
             MARKER_VARIABLE: self.marker,
             **self._session_variables(),
@@ -335,14 +360,17 @@ def start_openbox(start, display, argv, timeout=30):
 
 
 def wait_for(condition, timeout, message, interval=0.02):
-    """Polls `condition` until it returns a true value, which is returned."""
+    """Polls `condition` until it returns a true value, which is returned.
+
+    `message` may be a function, called when the wait gives up, to tell what was seen then."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise E2EFailure(f"{message} (waited {timeout} s)")
+            text = message() if callable(message) else message
+            raise E2EFailure(f"{text} (waited {timeout} s)")
         time.sleep(interval)
 
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -29,6 +31,21 @@ bool preferWayland(int argc, char* argv[]) {
     return qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
+// The toolkit's messages while it opens the display are held back: when no display can be
+// opened it would abort with several lines that speak of reinstalling; the program says so in
+// one line and ends with status 1 instead. When the display opens, they are shown after all.
+QStringList heldMessages;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("lumen-memory-game: no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
+                   "a running desktop)\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    heldMessages.append(message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,7 +53,12 @@ int main(int argc, char* argv[]) {
     window::qt::StartupPreparation preparation;
 
     const bool chosen = preferWayland(argc, argv);
+    const QtMessageHandler standard = qInstallMessageHandler(holdStartMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(standard);
+    for (const QString& message : std::as_const(heldMessages)) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
     if (chosen) {
         qunsetenv("QT_QPA_PLATFORM");
     }
