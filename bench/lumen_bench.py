@@ -21,8 +21,13 @@ import time
 from pathlib import Path
 
 from Xlib import X
-from Xlib import display as xdisplay
 from Xlib.ext import damage, xtest  # noqa: F401  (damage registers the extension's requests)
+
+# The desktop harness of the end-to-end tests: processes, the X server, the window manager.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import desktop as harness  # noqa: E402
+import screen as xscreen  # noqa: E402
 
 # --- what the screen shows -------------------------------------------------------------------
 
@@ -70,33 +75,13 @@ class Children:
         self.procs = []
 
     def start(self, name, argv, env, **kwargs):
-        out = open(self.log_dir / f"{name}.log", "ab")
-        try:
-            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
-        finally:
-            out.close()
+        proc = harness.spawn(argv, env, self.log_dir / f"{name}.log", append=True, **kwargs)
         proc.bench_name = name
         self.procs.append(proc)
         return proc
 
     def stop(self, proc, timeout=3.0):
-        # The process leads a process group of its own: the group holds it and any
-        # child it started, and nothing else.
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(proc.pid, sig)
-            except (ProcessLookupError, PermissionError):
-                pass
-            try:
-                proc.wait(timeout)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)  # children that outlived their parent
-        except (ProcessLookupError, PermissionError):
-            pass
+        harness.end_group(proc, timeout)
         if proc in self.procs:
             self.procs.remove(proc)
 
@@ -109,43 +94,23 @@ class Children:
 
 
 def start_x_server(children, env):
-    read_end, write_end = os.pipe()
-    children.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                            "-nolisten", "tcp", "-noreset"], env, pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 15
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            raise BenchError("Xvfb did not report its display number")
-        chunk = os.read(read_end, 64)
-        if not chunk:
-            raise BenchError("Xvfb ended at start (see xvfb.log)")
-        number += chunk
-    os.close(read_end)
-    return ":" + number.decode().strip()
+    return harness.start_xvfb(lambda argv, **options: children.start("xvfb", argv, env, **options),
+                              timeout=15, logs=str(children.log_dir))
 
 
 def start_window_manager(children, env, name):
-    children.start("openbox", ["openbox", "--sm-disable"], env)
-    disp = xdisplay.Display(name)
-    check = disp.intern_atom("_NET_SUPPORTING_WM_CHECK")
-    deadline = time.monotonic() + 15
-    while disp.screen().root.get_full_property(check, X.AnyPropertyType) is None:
-        if time.monotonic() > deadline:
-            raise BenchError("openbox did not take the screen")
-        time.sleep(0.05)
-    disp.close()
+    harness.start_openbox(lambda argv: children.start("openbox", argv, env), name,
+                          ["openbox", "--sm-disable"], timeout=15)
 
 
-class Screen:
-    """One connection to the X server: window events, damage, pixels and synthetic input."""
+class Screen(xscreen.Screen):
+    """The tests' connection to the X server, with window events and damage: each drawing of
+    the program's top-level window, as it happens."""
 
     def __init__(self, name):
-        self.d = xdisplay.Display(name)
+        super().__init__(name, None)
+        self.d = self.connection
         self.d.set_error_handler(self._x_error)
-        self.root = self.d.screen().root
         if not self.d.has_extension("DAMAGE") or not self.d.has_extension("XTEST"):
             raise BenchError("the X server lacks DAMAGE or XTEST")
         self.d.damage_query_version()
@@ -213,7 +178,7 @@ class Screen:
     def popups(self):
         return sorted(w for w in self.mapped if self.created.get(w))
 
-    def geometry(self, window_id):
+    def placement(self, window_id):
         window = self.d.create_resource_object("window", window_id)
         geometry = window.get_geometry()
         origin = self.root.translate_coords(window, 0, 0)
@@ -224,10 +189,6 @@ class Screen:
     def pixel(self, x, y):
         data = self.root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
         return data[2], data[1], data[0]
-
-    def move(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
-        self.d.sync()
 
     def press(self):
         xtest.fake_input(self.d, X.ButtonPress, 1)
@@ -253,7 +214,7 @@ class Program:
         self.screen = screen
         self.children = children
         self.proc = proc
-        x, y, width, height = screen.geometry(screen.toplevel)
+        x, y, width, height = screen.placement(screen.toplevel)
         if width != CLIENT_WIDTH or height <= CLIENT_HEIGHT:
             raise BenchError(f"unexpected window size {width}x{height}")
         self.menubar = height - CLIENT_HEIGHT
@@ -311,11 +272,11 @@ class Program:
         s.release()
         s.wait_for(lambda: len(s.popups()) >= 1, "the Game menu")
         game_menu = s.popups()[0]
-        gx, gy, gw, gh = s.geometry(game_menu)
+        gx, gy, gw, gh = s.placement(game_menu)
         s.click(gx + gw // 2, gy + gh // 4)
         s.wait_for(lambda: len(s.popups()) >= 2, "the New Game menu")
         submenu = [w for w in s.popups() if w != game_menu][0]
-        return s.geometry(submenu)
+        return s.placement(submenu)
 
     @staticmethod
     def item_point(submenu, size):
@@ -508,14 +469,23 @@ def callgrind_total(path):
 
 
 def startup_instructions(screen, children, argv, env, name, work_dir):
-    """Instructions from the process's start until its window has settled, under callgrind."""
+    """Instructions from the process's start until its window has settled, under callgrind:
+    (all threads, the main thread alone). Callgrind runs one thread at a time, so work moved to
+    a thread of its own shows only in the second figure: it is the main thread's path to the
+    first frame, as long as the other threads end before the main thread waits for them."""
     out = work_dir / f"startup-{name}.callgrind"
-    program, _, _ = launch(screen, children, ["valgrind", "--tool=callgrind",
+    program, _, _ = launch(screen, children, ["valgrind", "--tool=callgrind", "--separate-threads=yes",
                                               f"--callgrind-out-file={out}", *argv],
                            env, f"{name}-callgrind", quiet=1.0, timeout=90.0)
-    # Callgrind writes its counts as the program ends on SIGTERM.
+    # Callgrind writes its counts as the program ends on SIGTERM, a file for each thread.
     quit_program(screen, program, timeout=20.0)
-    return callgrind_total(out)
+    threads = sorted(work_dir.glob(f"{out.name}-*"))
+    if not threads:
+        raise BenchError(f"callgrind wrote no counts for {name}")
+    counts = [callgrind_total(path) for path in threads]
+    for path in threads:
+        path.unlink()
+    return sum(counts), counts[0]
 
 
 def callgrind_counts(logic_bench, work_dir, runs):
@@ -577,13 +547,24 @@ def build_rows(r):
             "reference_min": r_min, "reference_median": r_med, "ratio": quotient,
             "target": target, "met": met, "digits": digits, "samples": len(game)})
 
-    su_g, su_r = r["game"]["startup_ms"], r["reference"]["startup_ms"]
-    row("Start-up to settled first frame", "ms", su_g, su_r, "≤ 1.10 × reference",
-        median(su_g) <= 1.10 * median(su_r))
-    if "startup_ir" in r["game"]:
-        ir_g, ir_r = r["game"]["startup_ir"], r["reference"]["startup_ir"]
-        row("Start-up instructions to settled window (callgrind)", "Ir", ir_g, ir_r,
-            "≤ 1.10 × reference", ir_g[0] <= 1.10 * ir_r[0], digits=0)
+    # The Linux program starts in 0.90 x the bare window's time; the Windows program, which
+    # has no toolkit of its own to trim, in 1.10 x.
+    factor = 1.10 if r.get("wine") else 0.90
+    target = f"≤ {factor:.2f} × reference"
+    for suffix, where in (("", ""), ("_gnome", ", XDG_CURRENT_DESKTOP=GNOME")):
+        if not r["game"].get("startup" + suffix + "_ms"):
+            continue
+        su_g, su_r = r["game"]["startup" + suffix + "_ms"], r["reference"]["startup" + suffix + "_ms"]
+        row("Start-up to settled first frame" + where, "ms", su_g, su_r, target,
+            median(su_g) <= factor * median(su_r))
+        if "startup" + suffix + "_ir" in r["game"]:
+            ir_g, ir_r = r["game"]["startup" + suffix + "_ir"], r["reference"]["startup" + suffix + "_ir"]
+            row("Start-up instructions to settled window, all threads (callgrind)" + where, "Ir",
+                ir_g, ir_r, "reported", None, digits=0)
+            ir_g = r["game"]["startup" + suffix + "_ir_main"]
+            ir_r = r["reference"]["startup" + suffix + "_ir_main"]
+            row("Start-up instructions to settled window, main thread (callgrind)" + where, "Ir",
+                ir_g, ir_r, target, ir_g[0] <= factor * ir_r[0], digits=0)
     # A Win32 program carries no toolkit of its own: it may use 1 MiB more than a bare window.
     allowance = 1.0 if r.get("wine") else 3.0
     rss_g = [v / MIB for v in r["game"]["rss_start"]]
@@ -730,7 +711,7 @@ def run(args, work, children):
                "sizes": {name: Path(argv[0]).stat().st_size
                          for name, argv in (("game", [args.game]), ("reference", [args.reference]))}}
     for name in programs:
-        results[name] = {"startup_ms": [], "mapped_ms": [], "rss_start": [], "idle_cpu_pct": [],
+        results[name] = {"startup_ms": [], "startup_gnome_ms": [], "mapped_ms": [], "rss_start": [], "idle_cpu_pct": [],
                          "idle_cpu_schedstat_pct": [], "idle_damage_per_s": [], "deal36_ms": [], "deal20_ms": [],
                          "menu_open_ms": [],
                          "menu_ms": [], "reveal_ms": [], "pause_ms": [], "pause_matches": 0}
@@ -740,7 +721,9 @@ def run(args, work, children):
         program, _, _ = launch(screen, children, argv, env, name)
         quit_program(screen, program)
 
-    # Start-ups alone, alternating, to add samples to the noisiest figure.
+    # Start-ups alone, alternating, to add samples to the noisiest figure; the Linux programs
+    # also as a GNOME desktop starts them, where Qt looks for the desktop's platform theme.
+    gnome_env = dict(env, XDG_CURRENT_DESKTOP="GNOME")
     for run_index in range(args.startups):
         order = list(programs) if run_index % 2 == 0 else list(reversed(list(programs)))
         for name in order:
@@ -749,10 +732,18 @@ def run(args, work, children):
             results[name]["mapped_ms"].append(1000 * mapped)
             results[name]["rss_start"].append(program.rss())
             quit_program(screen, program)
+            if not args.wine:
+                program, settled, _ = launch(screen, children, programs[name], gnome_env, name)
+                results[name]["startup_gnome_ms"].append(1000 * settled)
+                quit_program(screen, program)
     if args.startups:
         log(f"{args.startups} start-ups of each: median game "
             f"{median(results['game']['startup_ms']):.1f} ms, reference "
             f"{median(results['reference']['startup_ms']):.1f} ms")
+        if not args.wine:
+            log(f"  with XDG_CURRENT_DESKTOP=GNOME: median game "
+                f"{median(results['game']['startup_gnome_ms']):.1f} ms, reference "
+                f"{median(results['reference']['startup_gnome_ms']):.1f} ms")
 
     for run_index in range(args.runs):
         order = list(programs) if run_index % 2 == 0 else list(reversed(list(programs)))
@@ -789,10 +780,13 @@ def run(args, work, children):
     if not args.wine:
         # Under Wine callgrind would count Wine's loader and libraries, not the program.
         for name, argv in programs.items():
-            results[name]["startup_ir"] = [startup_instructions(screen, children, argv, env, name,
-                                                                work)]
-            log(f"start-up of {name} under callgrind: {results[name]['startup_ir'][0]:,} "
-                "instructions")
+            for suffix, where in (("", env), ("_gnome", gnome_env)):
+                total, main_thread = startup_instructions(screen, children, argv, where,
+                                                          name + suffix, work)
+                results[name]["startup" + suffix + "_ir"] = [total]
+                results[name]["startup" + suffix + "_ir_main"] = [main_thread]
+                log(f"start-up of {name}{' (GNOME)' if suffix else ''} under callgrind: {total:,} "
+                    f"instructions, {main_thread:,} on the main thread")
     return results
 
 
@@ -869,7 +863,7 @@ def main():
         children = Children(logs)
         try:
             results = run(args, work, children)
-        except BenchError as failure:
+        except (BenchError, harness.E2EFailure) as failure:
             log(f"bench: {failure} (program logs in {logs})")
             return 2
         except KeyboardInterrupt as stop_reason:

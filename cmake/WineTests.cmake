@@ -1,23 +1,27 @@
 # Runs the test programs of a Windows cross build under Wine: CTest starts each one through a
-# wrapper that points Wine at one prefix of this build, made once per test run by a fixture.
+# wrapper that points Wine at one prefix, made once per test run by a fixture in a short private
+# folder of the run (with the home folder that Wine writes into), never in the user's home.
 include_guard(GLOBAL)
 
 find_program(LUMEN_WINE wine REQUIRED)
 find_program(LUMEN_WINEBOOT wineboot REQUIRED)
 find_program(LUMEN_WINESERVER wineserver REQUIRED)
 
-set(LUMEN_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-set(LUMEN_WINE_ENVIRONMENT
-    "WINEPREFIX=${LUMEN_WINEPREFIX}"
-    "WINEDEBUG=-all"
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
 set(LUMEN_WINE_STATE ${PROJECT_BINARY_DIR}/wine-desktop)
 set(LUMEN_WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
-string(REPLACE ";" "\" \"" lumen_wine_exports "${LUMEN_WINE_ENVIRONMENT}")
 file(CONFIGURE OUTPUT ${LUMEN_WINE_RUN} @ONLY CONTENT [[#!/bin/sh
-# Runs one Windows program of this build under Wine, in the build's own prefix and on the
-# X server of the test run.
-export "@lumen_wine_exports@"
+# Runs one Windows program of this build under Wine, in the test run's prefix and home folder
+# and on its X server.
+# Without the menu builder, Wine puts no menu entries or icons into the home folder.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ ! -f "@LUMEN_WINE_STATE@/private" ]; then
+    echo "wine-run: no Wine desktop runs (the test wine_desktop_start makes it)" >&2
+    exit 1
+fi
+private="$(cat "@LUMEN_WINE_STATE@/private")"
+WINEPREFIX="$private/prefix" HOME="$private/home" XDG_CONFIG_HOME="$private/home/.config"
+XDG_DATA_HOME="$private/home/.local/share" XDG_CACHE_HOME="$private/home/.cache"
+export WINEPREFIX HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 if [ -f "@LUMEN_WINE_STATE@/display" ]; then
     DISPLAY="$(cat "@LUMEN_WINE_STATE@/display")"
     export DISPLAY
@@ -32,9 +36,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMEN_WINE_RUN})
 # once before the first Windows test and ended after the last.
 set(lumen_desktop ${PROJECT_SOURCE_DIR}/tests/win32/wine-desktop.sh)
 add_test(NAME wine_desktop_start
-    COMMAND bash ${lumen_desktop} start ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+    COMMAND bash ${lumen_desktop} start ${LUMEN_WINE_STATE})
 add_test(NAME wine_desktop_stop
-    COMMAND bash ${lumen_desktop} stop ${LUMEN_WINE_STATE} ${LUMEN_WINEPREFIX})
+    COMMAND bash ${lumen_desktop} stop ${LUMEN_WINE_STATE})
 set_tests_properties(wine_desktop_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 set_tests_properties(wine_desktop_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 

@@ -1,11 +1,14 @@
 """A private desktop for one end-to-end run: X server, window manager, buses, the game.
 
 Everything a run starts carries a marker in its environment, so that the teardown can find
-and end every process it caused, including those that the buses start on demand.
+and end every process it caused, including those that the buses start on demand. The pieces
+that the benchmark (bench/lumen_bench.py) uses as well stand alone: a process started in a
+process group of its own and ended with it, a private Xvfb, and openbox taking the screen.
 """
 
 import argparse
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -38,6 +41,26 @@ REQUIRED_MODULES = [
 ]
 
 MARKER_VARIABLE = "LUMEN_E2E_RUN"
+
+# A Unix socket's path holds at most 107 bytes and its terminating zero.
+SOCKET_PATH_MAX = 107
+
+
+def private_folder(prefix):
+    """A folder of the run's own in the system's temporary folder, short whatever the checkout's
+    path: the homes and runtime folders that hold sockets live there, never in the build tree."""
+    base = os.environ.get("TMPDIR", "/tmp")
+    if len(base) > 40 or not os.path.isdir(base):
+        base = "/tmp"
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def check_socket_path(path, what):
+    """A clear failure instead of a server's log line when a socket could not be made at `path`."""
+    if len(os.fsencode(path)) > SOCKET_PATH_MAX:
+        raise E2EFailure(f"the socket path of {what} is {len(os.fsencode(path))} bytes long, more than the "
+                         f"{SOCKET_PATH_MAX} a Unix socket may have: {path}")
+    return path
 
 # The window manager's configuration: a fixed theme and title layout, so that the frame
 # has the same geometry on every machine.
@@ -141,14 +164,19 @@ class Desktop:
         if missing:
             raise E2EFailure("required tools are missing: " + "; ".join(missing))
         os.makedirs(self.artifacts, exist_ok=True)
-        self.home = tempfile.mkdtemp(prefix=f"{self.name}-", dir=self.artifacts)
-        runtime_dir = os.path.join(self.home, "runtime")
+        # Logs and screenshots go to the artifacts; the home, the runtime folder and their
+        # sockets to a short private folder, which the teardown removes.
+        self.home = private_folder("lmg-")
+        runtime_dir = os.path.join(self.home, "run")
         os.mkdir(runtime_dir, 0o700)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
             "XDG_RUNTIME_DIR": runtime_dir,
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, "state"),
             "LANG": "C.UTF-8",
             MARKER_VARIABLE: self.marker,
             **self._session_variables(),
@@ -177,48 +205,22 @@ class Desktop:
         return False
 
     def _spawn(self, label, argv, **options):
-        log = open(os.path.join(self.artifacts, f"{self.name}-{label}.log"), "wb")
-        process = subprocess.Popen(argv, env=options.pop("env", self.env), stdout=options.pop("stdout", log),
-                                   stderr=log, stdin=subprocess.DEVNULL, start_new_session=True, **options)
-        log.close()
+        process = spawn(argv, options.pop("env", self.env),
+                        os.path.join(self.artifacts, f"{self.name}-{label}.log"), **options)
         self.processes.append((label, process))
         return process
 
     def _start_x_server(self):
-        read_end, write_end = os.pipe()
-        try:
-            self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp", "-noreset", "-ac"], pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as reader:
-            deadline = time.monotonic() + 30
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = reader.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip().isdigit():
-            raise E2EFailure("Xvfb did not report a display number; see its log in " + self.artifacts)
-        self.display = ":" + number.strip().decode()
+        self.display = start_xvfb(lambda argv, **options: self._spawn("xvfb", argv, **options),
+                                  options=("-ac",), timeout=30, logs=self.artifacts)
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
         config = os.path.join(self.home, "openbox-rc.xml")
         with open(config, "w", encoding="utf-8") as out:
             out.write(OPENBOX_CONFIG)
-        self._spawn("openbox", ["openbox", "--config-file", config])
-        from Xlib import display as xdisplay
-
-        connection = xdisplay.Display(self.display)
-        try:
-            root = connection.screen().root
-            check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
-            wait_for(lambda: root.get_full_property(check, 0) is not None, 30,
-                     "openbox did not take over the screen")
-        finally:
-            connection.close()
+        start_openbox(lambda argv: self._spawn("openbox", argv), self.display,
+                      ["openbox", "--config-file", config], timeout=30)
 
     def _start_buses(self):
         bus = self._spawn("session-bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -264,7 +266,7 @@ class Desktop:
     def close(self):
         """Ends every process of the run: the game first, the X server last."""
         for label, process in reversed(self.processes):
-            _end_group(process)
+            end_group(process)
         leftovers = _marked_processes(self.marker)
         for pid in leftovers:
             try:
@@ -283,14 +285,29 @@ class Desktop:
             raise E2EFailure(f"processes of the run survived the teardown: {remaining}")
 
 
-def _end_group(process):
+# --- pieces that the benchmark shares --------------------------------------------------------
+
+
+def spawn(argv, env, log_path, append=False, **options):
+    """Starts a process in a session, and so a process group, of its own (end_group ends it
+    with everything it started), its output into `log_path` unless `stdout` says otherwise."""
+    log = open(log_path, "ab" if append else "wb")
+    try:
+        return subprocess.Popen(argv, env=env, stdout=options.pop("stdout", log), stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True, **options)
+    finally:
+        log.close()
+
+
+def end_group(process, timeout=3.0):
+    """Ends a process started by `spawn` and every process left in its group."""
     if process.poll() is None:
         try:
             os.killpg(process.pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
         try:
-            process.wait(3)
+            process.wait(timeout)
         except subprocess.TimeoutExpired:
             pass
     try:
@@ -304,15 +321,56 @@ def _end_group(process):
         pass
 
 
+def start_xvfb(start, options=(), timeout=30, logs="its log"):
+    """Starts Xvfb on a free display (1280x1024x24) through `start(argv, pass_fds=...)`, which
+    returns the process; returns the display's name once the server has reported it."""
+    read_end, write_end = os.pipe()
+    try:
+        start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-noreset", *options], pass_fds=(write_end,))
+    finally:
+        os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb", buffering=0) as reader:
+        deadline = time.monotonic() + timeout
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = reader.read(64) if ready else b""
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip().isdigit():
+        raise E2EFailure(f"Xvfb did not report a display number; see its log in {logs}")
+    return ":" + number.strip().decode()
+
+
+def start_openbox(start, display, argv, timeout=30):
+    """Starts openbox through `start(argv)` and waits until it has taken over the screen."""
+    start(argv)
+    from Xlib import display as xdisplay
+
+    connection = xdisplay.Display(display)
+    try:
+        root = connection.screen().root
+        check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for(lambda: root.get_full_property(check, 0) is not None, timeout,
+                 "openbox did not take over the screen")
+    finally:
+        connection.close()
+
+
 def wait_for(condition, timeout, message, interval=0.02):
-    """Polls `condition` until it returns a true value, which is returned."""
+    """Polls `condition` until it returns a true value, which is returned.
+
+    `message` may be a function, called when the wait gives up, to tell what was seen then."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise E2EFailure(f"{message} (waited {timeout} s)")
+            text = message() if callable(message) else message
+            raise E2EFailure(f"{text} (waited {timeout} s)")
         time.sleep(interval)
 
 

@@ -7,6 +7,8 @@ their accessible names, and whether a card is still on the board.
 import re
 import time
 
+from gi.repository import GLib
+
 from a11y import FACE_DOWN
 from screen import wait_pixels
 from desktop import E2EFailure, wait_for
@@ -69,8 +71,15 @@ class Board:
             raise E2EFailure(f"a fresh deal should name every card {FACE_DOWN!r}; the names are {sorted(names)}")
 
     def _dealt(self):
-        cards = self.tree.cards()
-        return reading_order(cards) if len(cards) == self.size else None
+        try:
+            cards = self.tree.cards()
+            return reading_order(cards) if len(cards) == self.size else None
+        except GLib.GError as error:
+            # A card of the board before, destroyed by the deal while the tree was read: the
+            # deal is not over yet. Anything else is a fault of its own.
+            if "No such object path" not in str(error):
+                raise
+            return None
 
     def showing(self):
         return [card for card in self.cards if card.showing]

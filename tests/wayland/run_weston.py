@@ -308,6 +308,9 @@ PLATFORM_CASES = [
 ]
 
 
+SETTLE_SECONDS = 1.0
+
+
 def scenario_platform_choice(desktop, arguments):
     """Native Wayland unless the user names a platform; X when no compositor answers."""
     failures = []
@@ -325,9 +328,21 @@ def scenario_platform_choice(desktop, arguments):
                     x11 = False
                 return "both" if native and x11 else "wayland" if native else "x11" if x11 else None
 
-            seen = wait_for(platform, 30, f"with {what}, the game showed no window")
-            time.sleep(0.5)
-            seen = platform()
+            # The platform once the window has settled: the same reading for a second on end,
+            # so that a second window (on the other platform) would be seen, and a moment in
+            # which a busy machine shows the window on neither is not taken for the answer.
+            readings = []
+
+            def settled():
+                reading = platform()
+                now = time.monotonic()
+                if not readings or readings[-1][1] != reading:
+                    readings.append((now, reading))
+                since, value = readings[-1]
+                return value if value is not None and now - since >= SETTLE_SECONDS else None
+
+            seen = wait_for(settled, 30, lambda: f"with {what}, the game's window did not settle on a platform; "
+                            f"it was on {[value for _, value in readings]}, in that order", interval=0.05)
             if seen != expected:
                 failures.append(f"with {what} the window went to {seen}, expected {expected}")
             print(f"{what}: {seen}")

@@ -12,10 +12,12 @@ import tempfile
 import threading
 import time
 
-from desktop import Desktop, E2EFailure, missing_requirements, wait_for
+from desktop import Desktop, E2EFailure, check_socket_path, missing_requirements, wait_for
 import screen as xscreen
 
 SCREEN_SIZE = (1280, 1024)
+# The least time from a button's release to the next press through XWayland (see click).
+CLICK_SPACING = 0.25
 
 REQUIRED_PROGRAMS = [
     ("weston", "weston"),
@@ -73,6 +75,8 @@ class WestonDesktop(Desktop):
 
     def _start_weston(self):
         config = os.path.join(self.home, "weston.ini")
+        # Checked before Weston starts, which would end with "File name too long".
+        check_socket_path(os.path.join(self.env["XDG_RUNTIME_DIR"], f"lumen-{self.marker[:12]}.lock"), "weston")
         with open(config, "w", encoding="utf-8") as out:
             out.write(WESTON_INI)
         self.socket = f"lumen-{self.marker[:12]}"
@@ -82,7 +86,7 @@ class WestonDesktop(Desktop):
         if self.xwayland:
             argv.append("--xwayland")
         self._spawn("weston", argv)
-        socket_path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)
+        socket_path = check_socket_path(os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket), "weston")
         log_path = os.path.join(self.artifacts, f"{self.name}-weston.log")
         weston = self.processes[-1][1]
 
@@ -130,16 +134,17 @@ class WestonDesktop(Desktop):
                 env.pop(name, None)
             else:
                 env[name] = value
-        # A sanitizer build's checks apply to the game too. Qt's Wayland platform leaves memory
-        # of libwayland-client and of a plugin that it unloads to the end of the process, which
-        # no suppression can name; a native game is not checked for leaks (the X11 runs and the
-        # leak tests are), only for the sanitizers' other faults.
+        # A sanitizer build's checks apply to the game too, leaks included: the memory that Qt's
+        # Wayland platform leaves in libwayland-client to the end is suppressed by library
+        # (tests/leaks/lsan.supp). Part of it is allocated through a module unloaded before
+        # the exit, which the fast unwinder cannot step over: the full unwinder reaches the
+        # Wayland libraries that called it.
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
         x_client = self.xwayland and "xcb" in (env.get("QT_QPA_PLATFORM"), *arguments)
         if "ASAN_OPTIONS" in env and not x_client:
-            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.game = self._spawn("game", [binary, *arguments], env=env)
         self.game_log = os.path.join(self.artifacts, f"{self.name}-game.log")
         return self.game
@@ -222,6 +227,7 @@ class XWaylandScreen(xscreen.Screen):
         # tree are in the game's belief; input and pixels go where the window really is.
         self.believed = None
         self.believed_origin = None
+        self.released_at = None
 
     def _offset(self):
         if self.believed is not None:
@@ -249,14 +255,23 @@ class XWaylandScreen(xscreen.Screen):
             # A click meant for the window, made while a closed menu's client still holds the
             # pointer, would go to the menu's client and be lost.
             self.wait_pointer_free()
-        # As a hand does: the pointer arrives with a motion, and the button is held a moment.
+        # As a hand does: the pointer arrives with a motion, the button is held a moment, and
+        # the next press comes a while after the last release. Through XWayland the game drops
+        # a press made within about 0.1 s of the last release (4 ms after it, the second card
+        # of a pick; 100 ms after it, the first card after a deal through the menu); a fast
+        # machine drives the harness that quickly, a hand never does.
         self.move(x - 2, y - 2)
         self.move(x, y)
+        if self.released_at is not None:
+            rest = self.released_at + CLICK_SPACING - time.monotonic()
+            if rest > 0:
+                time.sleep(rest)
         xscreen.xtest.fake_input(self.connection, xscreen.X.ButtonPress, button)
         self.connection.sync()
         time.sleep(0.03)
         xscreen.xtest.fake_input(self.connection, xscreen.X.ButtonRelease, button)
         self.connection.sync()
+        self.released_at = time.monotonic()
 
     def window_of_process(self, pid, timeout=30):
         pid_atom, state_atom = self.atom("_NET_WM_PID"), self.atom("WM_STATE")

@@ -23,14 +23,18 @@ def expect(condition, message):
 
 
 def wait_for(condition, timeout, message, interval=0.02):
-    """Polls `condition` until it returns a true value or `timeout` seconds have passed."""
+    """Polls `condition` until it returns a true value or `timeout` seconds have passed.
+
+    `message` may be a function: it is called when the wait gives up, so that it can tell
+    what the page showed then rather than before the wait."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise PageFailure(f"{message} (waited {timeout} s)")
+            text = message() if callable(message) else message
+            raise PageFailure(f"{text} (waited {timeout} s)")
         time.sleep(interval)
 
 
@@ -44,7 +48,7 @@ def find_chromium():
 
 def start_browser(width=800, height=700, scale=1):
     """A fresh headless Chromium with an empty profile; the caller quits it."""
-    profile = tempfile.mkdtemp(prefix="lumen-web-profile-")
+    profile = tempfile.mkdtemp(prefix="lmw-")
     options = webdriver.ChromeOptions()
     options.binary_location = os.environ.get("LUMEN_CHROMIUM", find_chromium())
     for argument in (
@@ -66,7 +70,13 @@ def start_browser(width=800, height=700, scale=1):
         options.add_argument("--no-sandbox")
     driver_path = os.environ.get("LUMEN_CHROMEDRIVER", shutil.which("chromedriver") or
                                  "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    # Chromium keeps a certificate store and caches in the home folder: a private one, inside
+    # the profile, so that a test run writes nothing into the user's.
+    env = dict(os.environ)
+    env.update({"HOME": profile, "XDG_CONFIG_HOME": os.path.join(profile, "config"),
+                "XDG_CACHE_HOME": os.path.join(profile, "cache"),
+                "XDG_DATA_HOME": os.path.join(profile, "data")})
+    driver = webdriver.Chrome(service=Service(driver_path, env=env), options=options)
     driver.set_script_timeout(30)
     driver.set_page_load_timeout(30)
     driver.lumen_profile = profile

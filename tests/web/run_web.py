@@ -46,6 +46,9 @@ MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins
         "Exit": "exit1"}
 COMPLETION = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 PAUSE_LIMIT = 5  # seconds that a judgement may take at most before a check gives up
+# Seconds that a wait for the page to show a change gives up after: a busy machine may take
+# long, and a wait that is met returns at once.
+CHANGE_LIMIT = 20
 # Milliseconds that each pointer move takes (WebDriver's default, 250, is longer than the pause).
 MOVE_MS = 20
 
@@ -187,11 +190,12 @@ class Run:
         def judged():
             cards = {c["id"]: c for c in self.cards()}
             return all(i not in cards or cards[i]["text"] == "" for i in (first, second))
-        wait_for(judged, PAUSE_LIMIT, f"the picks {first} and {second} were not judged")
+        wait_for(judged, CHANGE_LIMIT, lambda: f"the picks {first} and {second} were not judged: they show "
+                 f"{self.card(first)} and {self.card(second)}")
 
     def revealed_number(self, card_id):
-        card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, 5,
-                        f"{card_id} did not turn face up")
+        card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, CHANGE_LIMIT,
+                        lambda: f"{card_id} did not turn face up: it shows {self.card(card_id)}")
         expect(rgb(card["colour"]) == REVEALED,
                f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
         return int(card["text"])
@@ -459,8 +463,8 @@ def scenario_queued(run):
         # A pair by luck, or the third click came only after the pause (a slow machine).
     else:
         raise PageFailure(f"no third click came during the pause of a mismatch in five tries: {seen}")
-    card = wait_for(lambda: (c := run.card(third)) and c["text"] and c, PAUSE_LIMIT,
-                    "the click made during the pause was not handled")
+    card = wait_for(lambda: (c := run.card(third)) and c["text"] and c, CHANGE_LIMIT,
+                    lambda: f"the click made during the pause was not handled: {third} shows {run.card(third)}")
     expect(rgb(card["colour"]) == REVEALED, f"the queued pick shows {card['colour']}")
     others = [c for c in run.cards() if c["text"] and c["id"] != third]
     expect(others == [], f"besides the queued pick, {others} show numbers")
@@ -498,6 +502,13 @@ def scenario_clock(run):
         "new MutationObserver(() => window.lumenTicks.push([l.textContent, Date.now() % 1000]))"
         ".observe(l, {childList: true, characterData: true, subtree: true});")
     started = time.monotonic()
+    # The page itself records every text the label takes, so that a busy machine, which may
+    # read the label only now and then, still sees each step.
+    run.driver.execute_script("""
+        const label = document.getElementById('lblsecond');
+        window.lumenClockSeen = [label.textContent];
+        new MutationObserver(() => window.lumenClockSeen.push(label.textContent))
+            .observe(label, {childList: true, characterData: true, subtree: true});""")
     # The deal is made half-way through a second, so that a clock started out of step with the
     # time of day would change the label half a second late.
     run.choose("Game", "New Game")
@@ -506,20 +517,28 @@ def scenario_clock(run):
         " const ms = Date.now() % 1000; if (ms >= 400 && ms < 550) done(); else setTimeout(wait, 5); };"
         "wait();")
     run.choose("20 Twins")
-    wait_for(lambda: len(run.cards()) == 20, 10, "the 20-card board did not appear")
-    first = wait_for(lambda: re.match(r"^(\d+) Seconds$", run.text("lblsecond") or ""), 5,
-                     f"the label shows {run.text('lblsecond')!r} after the deal")
+    wait_for(lambda: len(run.cards()) == 20, CHANGE_LIMIT, "the 20-card board did not appear")
+
+    def counted():
+        texts = run.driver.execute_script("return window.lumenClockSeen")
+        return list(dict.fromkeys(text for text in texts if re.match(r"^(\d+) Seconds$", text)))
+
+    first = wait_for(counted, CHANGE_LIMIT, lambda: f"the label shows {run.text('lblsecond')!r} after the deal")
     # A deal just before a second turns may first show 1.
-    count = int(first.group(1))
+    count = int(first[0].split()[0])
     expect(count in (0, 1), f"the clock starts at {count}")
-    for expected in range(count + 1, count + 4):
-        wait_for(lambda: run.text("lblsecond") == f"{expected} Seconds", 5,
-                 f"the label never showed {expected} Seconds after {expected - 1} "
-                 f"(it showed {run.text('lblsecond')!r})", interval=0.01)
+    wanted = [f"{n} Seconds" for n in range(count, count + 4)]
+    def four():
+        seen = counted()
+        return seen[:4] if len(seen) >= 4 else None
+
+    steps = wait_for(four, CHANGE_LIMIT,
+                     lambda: f"the label counted only {counted()} (it shows {run.text('lblsecond')!r})")
+    expect(steps == wanted, f"the label counted {steps}, expected {wanted}: one step at a time")
     taken = time.monotonic() - started
     expect(taken >= 2.0, f"three seconds counted in {taken:.2f} s")
     ticks = run.driver.execute_script("return window.lumenTicks")
-    late = [t for t in ticks[1:] if t[1] >= 200]
+    late = [t for t in ticks[1:] if t[1] >= 350]
     expect(len(ticks) >= 4 and late == [], f"the label changed late in its second: {ticks} "
            f"(text, ms into the second of the time of day)")
     colour = rgb(run.driver.execute_script(

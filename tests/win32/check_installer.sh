@@ -43,14 +43,22 @@ if ! unzip -p "$zip" lumen-memory-game-1.00/lumen-memory-game.exe | cmp -s - "$p
 fi
 
 # --- a fresh Wine prefix -----------------------------------------------------------------------
-export WINEPREFIX="$work/prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix and the home folder that Wine writes into live in a short private folder; the
+# menu builder, which would put the Start-menu entry into the home folder, is off.
 rm -rf "$work"
 mkdir -p "$work"
+private="$(mktemp -d "${TMPDIR:-/tmp}/lmi-XXXXXX")"
+export WINEPREFIX="$private/prefix"
+export HOME="$private/home" XDG_CONFIG_HOME="$private/home/.config" XDG_DATA_HOME="$private/home/.local/share"
+export XDG_CACHE_HOME="$private/home/.cache"
+mkdir -p "$HOME"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$private"
 }
 trap cleanup EXIT
 timeout 180 wineboot -i >/dev/null 2>&1 || die "wineboot could not make a prefix in $WINEPREFIX"
@@ -86,6 +94,10 @@ fi
 [[ -f "$folder/LICENSE.txt" ]] || fail "LICENSE.txt was not installed"
 [[ -f "$folder/uninstall.exe" ]] || fail "the uninstaller was not installed"
 [[ -f "$shortcut" ]] || fail "no Start-menu entry at $shortcut"
+# The Start-menu entry stays in the prefix: nothing of it reaches the home folder's menus.
+menus="$(find "$HOME" \( -path '*/applications/*' -o -path '*/icons/*' -o -path '*/menus/*' \
+    -o -name '*.directory' \) -print 2>/dev/null | head -n 5)"
+[[ -z $menus ]] || fail "Wine put menu entries or icons into the home folder: $menus"
 installed="$(cd "$folder" && ls | sort | tr '\n' ' ')"
 expect_equal "installed files" "$installed" "LICENSE.txt lumen-memory-game.exe uninstall.exe "
 

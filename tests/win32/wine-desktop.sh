@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Starts or ends the desktop that the Windows tests run in: a private X server with a window
-# manager, and a fresh Wine prefix.
+# manager, and a fresh Wine prefix with a home folder of its own, both in a short private
+# folder of the system's temporary folder (named in <state dir>/private); logs stay in
+# <state dir>.
 #
-# Usage: wine-desktop.sh start|stop <state dir> <wine prefix>
+# Usage: wine-desktop.sh start|stop <state dir>
 set -euo pipefail
 
 action="$1"
 state="$2"
-prefix="$3"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+private=""
+if [[ -f "$state/private" ]]; then
+    private="$(cat "$state/private")"
+fi
+use_private() {
+    export WINEPREFIX="$private/prefix" HOME="$private/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+}
+# Without the menu builder, Wine puts no menu entries or icons into the home folder.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 wait_for() { # seconds, description, command...
     local limit=$(($1 * 10)) what="$2"
@@ -24,7 +34,8 @@ wait_for() { # seconds, description, command...
 }
 
 stop() {
-    if [[ -d $prefix ]]; then
+    if [[ -n $private && -d $private/prefix ]]; then
+        use_private
         wineserver -k 2>/dev/null || true
         timeout 30 wineserver -w 2>/dev/null || true
     fi
@@ -35,12 +46,22 @@ stop() {
         fi
     done
     rm -f "$state/display"
+    if [[ -n $private ]]; then
+        rm -rf "$private"
+        rm -f "$state/private"
+        private=""
+    fi
 }
 
 case "$action" in
 start)
     mkdir -p "$state"
     stop
+    # The X server, the window manager and Wine all see the private home folder.
+    private="$(mktemp -d "${TMPDIR:-/tmp}/lmx-XXXXXX")"
+    echo "$private" >"$state/private"
+    use_private
+    mkdir -p "$HOME"
     display=""
     for ((n = 90; n < 190; n++)); do
         if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
@@ -67,7 +88,7 @@ start)
     echo "$display" >"$state/display"
     # A prefix that a first try left half made is made afresh once.
     for attempt in 1 2; do
-        rm -rf "$prefix"
+        rm -rf "$WINEPREFIX"
         if DISPLAY="$display" timeout 120 wineboot -i >"$state/wineboot.log" 2>&1 &&
             DISPLAY="$display" timeout 60 wineserver -w; then
             exit 0
@@ -83,7 +104,7 @@ stop)
     stop
     ;;
 *)
-    echo "usage: $0 start|stop <state dir> <wine prefix>" >&2
+    echo "usage: $0 start|stop <state dir>" >&2
     exit 64
     ;;
 esac

@@ -1,11 +1,12 @@
 // Starts the program: one window, its load handler, then the event loop.
 #include "window/design.h"
 #include "window/qt/frmmain.h"
+#include "window/qt/startup.h"
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -30,30 +31,48 @@ bool preferWayland(int argc, char* argv[]) {
     return qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
+// The toolkit's messages while it opens the display are held back: when no display can be
+// opened it would abort with several lines that speak of reinstalling; the program says so in
+// one line and ends with status 1 instead. When the display opens, they are shown after all.
+QStringList heldMessages;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("lumen-memory-game: no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
+                   "a running desktop)\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    heldMessages.append(message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Start-up steps that shorten the way to the first frame (window/qt/startup.h).
+    window::qt::StartupPreparation preparation;
+
     const bool chosen = preferWayland(argc, argv);
+    const QtMessageHandler standard = qInstallMessageHandler(holdStartMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(standard);
+    for (const QString& message : std::as_const(heldMessages)) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
     if (chosen) {
         qunsetenv("QT_QPA_PLATFORM");
     }
     QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
-    // Every size that the program carries (window/CMakeLists.txt chooses them).
-    QIcon icon;
-    QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (sizes.hasNext()) {
-        icon.addFile(sizes.next());
-    }
-    QApplication::setWindowIcon(icon);
+    window::qt::setApplicationIcon();
+    preparation.applicationReady();
 
     window::qt::frmmain form;
     if (!form.load()) {
         return form.exitCode();
     }
+    preparation.windowBuilt();
     form.show();
     const int status = QApplication::exec();
     return form.exitCode() != 0 ? form.exitCode() : status;
