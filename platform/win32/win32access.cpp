@@ -37,6 +37,17 @@ std::int16_t Win32Runtime::cardIndexOf(HWND hwnd) const {
     return 0;
 }
 
+// Answers WM_GETOBJECT with an accessible object of `hwnd` that serves `text`.
+bool Win32Runtime::answerWith(HWND hwnd, WPARAM flags, AccessibleText text, LRESULT& result) {
+    IAccessible* object = makeAccessible(libraries_, hwnd, OBJID_CLIENT, std::move(text));
+    if (object == nullptr) {
+        return false;
+    }
+    result = libraries_.answer(flags, object);
+    object->Release();
+    return true;
+}
+
 bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LRESULT& result) {
     const auto id = static_cast<LONG>(static_cast<DWORD>(objectId));
     std::weak_ptr<Win32Runtime*> alive = self_;
@@ -53,26 +64,14 @@ bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LR
             const std::int16_t index = (*self)->cardIndexOf(hwnd);
             return index != 0 ? widen((*self)->narration_.placeText(index)) : std::wstring();
         };
-        IAccessible* object = makeAccessible(libraries_, hwnd, OBJID_CLIENT, std::move(text));
-        if (object == nullptr) {
-            return false;
-        }
-        result = libraries_.answer(flags, object);
-        object->Release();
-        return true;
+        return answerWith(hwnd, flags, std::move(text), result);
     }
     if (hwnd == controls_.window && id > 0 && !announcement(id).empty()) {
         // An announcement: an alert whose name is what was said.
         AccessibleText text;
         text.role = ROLE_SYSTEM_ALERT;
         text.name = [said = announcement(id)] { return said; };
-        IAccessible* object = makeAccessible(libraries_, hwnd, OBJID_CLIENT, std::move(text));
-        if (object == nullptr) {
-            return false;
-        }
-        result = libraries_.answer(flags, object);
-        object->Release();
-        return true;
+        return answerWith(hwnd, flags, std::move(text), result);
     }
     return false;
 }

@@ -140,6 +140,9 @@ public:
     bool notifiesUiAutomation() const { return notifies_; }
 
 private:
+    // Answers WM_GETOBJECT with an accessible object of `hwnd` that serves `text`.
+    bool answerWith(HWND hwnd, WPARAM flags, AccessibleText text, LRESULT& result);
+
     enum class Shown { Unchanged, Show, Hide };
     struct Entry {
         Look look;

@@ -114,14 +114,13 @@ class Snapshot:
         return next((w for w in self.of_class("#32770") if w.visible), None)
 
 
-class Probe:
-    """The probe program, running beside the game and printing the window tree."""
+class ProbeProcess:
+    """A probe command running beside the game, its JSON lines read on a thread of their own."""
 
-    def __init__(self, wine_run, exe, log):
-        self.process = subprocess.Popen([wine_run, exe, "watch"], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
-        self.history = []
-        self.header = None
+    def __init__(self, wine_run, exe, command, log, env=None):
+        self.process = subprocess.Popen([wine_run, exe, command], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, encoding="utf-8",
+                                        env=env)
         self.lock = threading.Lock()
         self.log = log
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -130,12 +129,31 @@ class Probe:
     def _read(self):
         for line in self.process.stdout:
             self.log.write(line)
-            data = json.loads(line)
-            if "work" in data:
-                self.header = data
-            if "windows" in data:
-                with self.lock:
-                    self.history.append(Snapshot(data, time.monotonic()))
+            self.take(json.loads(line))
+
+    def take(self, data):
+        raise NotImplementedError
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+
+
+class Probe(ProbeProcess):
+    """The probe program, running beside the game and printing the window tree."""
+
+    def __init__(self, wine_run, exe, log):
+        self.history = []
+        self.header = None
+        super().__init__(wine_run, exe, "watch", log)
+
+    def take(self, data):
+        if "work" in data:
+            self.header = data
+        if "windows" in data:
+            with self.lock:
+                self.history.append(Snapshot(data, time.monotonic()))
 
     def latest(self):
         with self.lock:
@@ -156,43 +174,25 @@ class Probe:
             return predicate(snapshot) if snapshot and snapshot.windows else None
         return wait_for(check, timeout, message, interval=0.01)
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=10)
 
-
-class Listener:
+class Listener(ProbeProcess):
     """The probe's `listen`: the game's accessibility events as a screen reader receives them."""
 
     def __init__(self, wine_run, exe, log, env):
-        self.process = subprocess.Popen([wine_run, exe, "listen"], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, encoding="utf-8", env=env)
         self.events = []
         self.listening = False
-        self.lock = threading.Lock()
-        self.log = log
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        super().__init__(wine_run, exe, "listen", log, env)
 
-    def _read(self):
-        for line in self.process.stdout:
-            self.log.write(line)
-            data = json.loads(line)
-            with self.lock:
-                if data.get("listening"):
-                    self.listening = True
-                else:
-                    self.events.append(data)
+    def take(self, data):
+        with self.lock:
+            if data.get("listening"):
+                self.listening = True
+            else:
+                self.events.append(data)
 
     def heard(self):
         with self.lock:
             return list(self.events)
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=10)
 
 
 ROLE_PUSHBUTTON, ROLE_ALERT, ROLE_STATICTEXT = 0x2B, 0x08, 0x29

@@ -29,7 +29,8 @@ constexpr platform::Colour kFaceDown = platform::Runtime::packColour(216, 228, 2
 constexpr platform::Colour kReveal = platform::Runtime::packColour(80, 138, 226);
 
 // Pumps the window's messages until `done` holds or `limitMs` has passed; false on time-out.
-bool pumpUntil(const std::function<bool()>& done, int limitMs) {
+// With a runtime, the keys of the cards go to it first, as in the program's message loop.
+bool pumpUntil(const std::function<bool()>& done, int limitMs, Win32Runtime* runtime = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -37,8 +38,10 @@ bool pumpUntil(const std::function<bool()>& done, int limitMs) {
         }
         MSG message{};
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+            if (runtime == nullptr || !runtime->handleCardKey(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
         Sleep(1);
     }
@@ -83,21 +86,7 @@ LOGFONTW fontOf(HWND hwnd) {
 // Pumps the window's messages as the program's message loop does, the keys of the cards first;
 // until `done` holds or `limitMs` has passed.
 bool pumpLoopUntil(Win32Runtime& runtime, const std::function<bool()>& done, int limitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (!runtime.handleCardKey(message)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
-        Sleep(1);
-    }
-    return true;
+    return pumpUntil(done, limitMs, &runtime);
 }
 
 // Pixels of a window's client area that differ from `background`, in the rectangle given.
