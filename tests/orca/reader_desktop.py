@@ -43,6 +43,13 @@ AddVoice "en" "MALE1" "record"
 """
 
 
+def other_orcas():
+    """The process ids of the Orca programs of this user that run now, as Orca itself finds them."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, check=False)
+    return found.stdout.split()
+
+
 class OrcaDesktop(desktop.Desktop):
     """Starts the desktop, speech and Orca on entry; ends all of it on exit."""
 
@@ -128,9 +135,23 @@ class OrcaDesktop(desktop.Desktop):
         self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
 
     def _start_orca(self):
+        # Orca 43 starts only when no other Orca of the same user runs (and `--replace` would
+        # kill that one, wherever it runs): the Orca tests take turns, and a player's own Orca
+        # keeps them from running.
+        others = other_orcas()
+        if others:
+            raise E2EFailure(f"another Orca of this user is running (process {', '.join(others)}); "
+                             "Orca starts only once per user, so this test cannot run beside it")
         self.orca = self._spawn("orca", ["orca", "-u", self.orca_settings, "--debug-file=" + self.orca_log])
-        wait_for(lambda: "SPEECH DISPATCHER: Speaking" in self.orca_text(), 60,
-                 "Orca said nothing after its start")
+
+        def speaking():
+            if "SPEECH DISPATCHER: Speaking" in self.orca_text():
+                return True
+            if self.orca.poll() is not None:
+                raise E2EFailure(f"Orca ended with status {self.orca.returncode} before it spoke "
+                                 f"(others of this user now: {other_orcas() or 'none'})")
+            return False
+        wait_for(speaking, 60, "Orca said nothing after its start")
 
     # --- what was said -------------------------------------------------------------------------
 
