@@ -951,21 +951,18 @@ def scenario_fit(run):
         check_fit(run, "before the zoom")
         emulate(run, round(fit["width"] / fit["zoom"]), round(fit["height"] / fit["zoom"]),
                 fit["zoom"], False)
-        # The page fits itself again on the resize that the zoom sends.
+        # The page fits itself again on the resize that the zoom sends: wait until the window
+        # is placed as it must be in the new viewport (inside it and centred), not merely inside.
         seen = {}
 
         def refitted():
-            seen["window"], seen["viewport"] = run.driver.execute_script(
-                "const r = document.getElementById('window').getBoundingClientRect();"
-                "const root = document.documentElement;"
-                "return [[r.left, r.top, r.right, r.bottom], [root.clientWidth, root.clientHeight]];")
-            left, top, right, bottom = seen["window"]
-            return left >= 0 and top >= 0 and right <= seen["viewport"][0] + 0.5 and \
-                bottom <= seen["viewport"][1] + 0.5
-        try:
-            wait_for(refitted, 5, "the window was not fitted again after the zoom")
-        except PageFailure as failure:
-            raise PageFailure(f"{failure}: window {seen['window']}, viewport {seen['viewport']}")
+            try:
+                check_fit(run, run.name)
+            except PageFailure as failure:
+                seen["failure"] = str(failure)
+                return False
+            return True
+        wait_for(refitted, 5, lambda: f"the window was not fitted again after the zoom: {seen.get('failure')}")
     check_fit(run, run.name)
     run.shot("start")
     if fit["touch"]:
