@@ -10,9 +10,49 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <system_error>
+#include <sched.h>
+
+#include <cstddef>
 
 namespace window::qt {
+
+namespace {
+
+void* readFontConfiguration(void* /*unused*/) {
+    FcInit();
+    return nullptr;
+}
+
+// Starts the thread that reads the font configuration, on any core but the one the main thread
+// runs on. A new thread is put on its parent's core and runs there first, the parent waiting,
+// however many cores are idle, until the scheduler moves one of them: the whole reading would
+// be done on the main thread's core while the QApplication constructor waits for it, as long as
+// reading it in turn. With one core only, it is left to the scheduler. False when no thread
+// could be started (the toolkit then reads the configuration itself).
+bool startFontThread(pthread_t& thread) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    const int current = sched_getcpu();
+    const auto here = static_cast<std::size_t>(current);
+    if (current >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others) &&
+        CPU_COUNT(&others) > 1) {
+        CPU_CLR(here, &others);
+        pthread_attr_setaffinity_np(&attributes, sizeof others, &others);
+    }
+    bool started = pthread_create(&thread, &attributes, readFontConfiguration, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        // Without the choice of cores, should that be what failed.
+        started = pthread_create(&thread, nullptr, readFontConfiguration, nullptr) == 0;
+    }
+    return started;
+}
+
+} // namespace
 
 StartupPreparation::StartupPreparation() {
     // The window is drawn in the fixed colours and fonts of its design, whatever the desktop.
@@ -22,11 +62,7 @@ StartupPreparation::StartupPreparation() {
     QGuiApplication::setDesktopSettingsAware(false);
     // Reading the font configuration (some 70 XML files) is the longest single step of the
     // start-up, and the QApplication constructor mostly waits for the X server meanwhile.
-    try {
-        fonts_ = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        // No thread: the toolkit reads the configuration itself when it needs the first font.
-    }
+    reading_ = startFontThread(fonts_);
 }
 
 StartupPreparation::~StartupPreparation() {
@@ -58,8 +94,9 @@ void StartupPreparation::windowBuilt() {
 }
 
 void StartupPreparation::fontsReady() {
-    if (fonts_.joinable()) {
-        fonts_.join();
+    if (reading_) {
+        pthread_join(fonts_, nullptr);
+        reading_ = false;
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include <thread>
+#include <pthread.h>
 
 namespace window::qt {
 
@@ -32,7 +32,8 @@ public:
     void fontsReady();
 
 private:
-    std::thread fonts_;
+    pthread_t fonts_{};
+    bool reading_ = false;
     QStringList pluginFolders_;
     bool foldersHidden_ = false;
 };
