@@ -103,7 +103,10 @@ class Player:
         if self.web:
             # Orca reads a page in browse mode, where it keeps the arrow keys to itself: Orca+A
             # hands them to the page. The page starts with the focus on the menu bar's "Game".
-            self.ear.wait(re.compile(r"^Finished loading"), 30, "that the page has loaded")
+            # Orca says "Finished loading" when it sees the page load; when the page was loaded
+            # before Orca looked at it (a busy machine), it says only the page's summary.
+            self.ear.wait(re.compile(r"^(Finished loading|Page has \d+ )"), 30,
+                          "that the page has loaded")
             for _ in range(3):
                 said = self.ear.settled()
                 modes = [text for text in said if re.match(r"^(Focus|Browse) mode", text)]
