@@ -759,9 +759,14 @@ class Run:
                 check((moved["class"], moved["name"]) == ("Static", complete),
                       f"after the last pair the focus is on {moved['class']} {moved['name']!r}")
             else:
-                check(moved["hwnd"] == hwnd[expected] and moved["role"] == ROLE_PUSHBUTTON,
-                      f"after {judgement['name']!r} the focus is on {moved['description']!r}, not on "
-                      f"card {expected} at row {places[expected][0]}, column {places[expected][1]}")
+                # The event names the window; its object is read when the listener gets to it,
+                # which on a busy machine may be after the game has ended and its cards have
+                # left the board (id 0): the role is checked while the card was still there.
+                read_in_play = moved["id"] != 0
+                check(moved["hwnd"] == hwnd[expected] and (not read_in_play or moved["role"] == ROLE_PUSHBUTTON),
+                      f"after {judgement['name']!r} the focus is on window {moved['hwnd']} "
+                      f"({moved['description']!r}, role {moved['role']}), not on card {expected} at "
+                      f"row {places[expected][0]}, column {places[expected][1]}")
         self.menu(1)
         self.exit_status(0)
 
