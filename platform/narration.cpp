@@ -44,8 +44,7 @@ void Narration::captionSet(Control control, std::string_view caption) {
         said_.push_back(card.caption);
         return;
     }
-    const bool picked = std::any_of(picks_.begin(), picks_.end(),
-                                    [&](const Pick& pick) { return pick.index == control.index; });
+    const bool picked = isPicked(control.index);
     if (wasTurned && picked) {
         // Turned face down again: the judgement of the two picks was a mismatch.
         if (picks_.size() == 2) {
@@ -71,8 +70,7 @@ void Narration::visibleSet(Control control, Boolean visible) {
     }
     Card& card = slot(control.index);
     card.shown = shown;
-    const bool picked = std::any_of(picks_.begin(), picks_.end(),
-                                    [&](const Pick& pick) { return pick.index == control.index; });
+    const bool picked = isPicked(control.index);
     if (!shown && picked) {
         // A picked card leaves the board: the two picks were a pair.
         if (picks_.size() == 2) {
@@ -111,6 +109,11 @@ void Narration::cardDestroyed(std::int16_t index) {
         forget(index);
         slot(index) = Card{};
     }
+}
+
+bool Narration::isPicked(std::int16_t index) const {
+    return std::any_of(picks_.begin(), picks_.end(),
+                       [&](const Pick& pick) { return pick.index == index; });
 }
 
 void Narration::forget(std::int16_t index) {

@@ -83,6 +83,7 @@ private:
     std::vector<std::int16_t> readingOrder() const;
     std::vector<long> rowTops() const;
     std::vector<long> columnLefts() const;
+    bool isPicked(std::int16_t index) const;
     void forget(std::int16_t index);
     void settleCompletion();
 
