@@ -1,4 +1,5 @@
-// The event wiring of the main window and the policy for a fault outside every trap.
+// The event wiring of the main window: one handler at a time, and the policy for a fault
+// outside every trap.
 #include "window/events.h"
 
 #include <exception>
@@ -25,26 +26,99 @@ void EventWiring::run(Event event, std::int16_t index) {
     case Event::Exit:
         game_.exit1_Click();
         return;
+    case Event::Close:
+        runtime_.unloadWindow();
+        return;
     }
 }
 
-bool EventWiring::raise(Event event, std::int16_t index) {
-    if (ended()) {
-        return false;
+bool EventWiring::takesClick(std::int16_t index) {
+    // A card that has left the board, or that a deal has replaced, is not there to be clicked.
+    return runtime_.cardExists(index) &&
+           runtime_.visible(platform::Control{platform::ControlKind::Card, index}) !=
+               platform::kFalse;
+}
+
+void EventWiring::queue(Event event, std::int16_t index) {
+    if (event == Event::Close) {
+        // The close goes next, and what waited behind it would only run into a closed window.
+        dropped_ += waiting_.size();
+        waiting_.clear();
+        waiting_.push_back({event, index});
+        return;
     }
+    if (!waiting_.empty() && waiting_.back().event == Event::Close) {
+        ++dropped_;
+        return;
+    }
+    if (event == Event::Timer) {
+        // A tick that waits reads the clock when it runs; one waiting tick says it all.
+        for (const Pending& pending : waiting_) {
+            if (pending.event == Event::Timer) {
+                return;
+            }
+        }
+    }
+    if (waiting_.size() >= kMaxWaiting) {
+        ++dropped_;
+        return;
+    }
+    waiting_.push_back({event, index});
+}
+
+EventWiring::Outcome EventWiring::runTrapped(Event event, std::int16_t index) {
     try {
+        if (event == Event::CardClick && !takesClick(index)) {
+            return Outcome::Dropped;
+        }
         run(event, index);
     } catch (const std::exception& fault) {
         exitCode_ = 1;
+        waiting_.clear();
         try {
             runtime_.setTimerEnabled(platform::kFalse);
             runtime_.messageBox(fault.what());
         } catch (const std::exception&) {
             // Nothing more can be shown; the program ends all the same.
         }
+        return Outcome::Ended;
+    }
+    return Outcome::Ran;
+}
+
+bool EventWiring::raise(Event event, std::int16_t index) {
+    if (ended()) {
         return false;
     }
-    return true;
+    if (running_) {
+        queue(event, index);
+        return true;
+    }
+    // Cleared however the loop is left, a fault in the front end's after-handler work included.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& running) : flag(running) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(running_);
+    Pending next{event, index};
+    for (;;) {
+        const Outcome outcome = runTrapped(next.event, next.index);
+        if (outcome == Outcome::Ended) {
+            break;
+        }
+        if (outcome == Outcome::Ran && afterHandler_) {
+            afterHandler_(next.event,
+                          next.event == Event::CardClick ? next.index : std::int16_t{0});
+        }
+        if (waiting_.empty() || ended()) {
+            break;
+        }
+        next = waiting_.front();
+        waiting_.pop_front();
+    }
+    return !ended();
 }
 
 } // namespace window

@@ -1,5 +1,7 @@
-// The accessible interfaces of the announcer.
+// The accessible interfaces of the announcer and the cards.
 #include "platform/qt/accessibility.h"
+
+#include "platform/qt/cardbutton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,9 +23,51 @@ private:
     Announcer* announcer_;
 };
 
+// A card as a push button whose press is offered only while the card is on the board: a card
+// that has left it has no action, and a screen reader's press on it fails.
+class CardInterface : public QAccessibleWidget {
+public:
+    explicit CardInterface(CardButton* card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = card()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!takesPress()) {
+            return {};
+        }
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (!takesPress()) {
+            return;
+        }
+        if (actionName == pressAction()) {
+            card()->animateClick();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString& actionName) const override {
+        return actionName == pressAction() ? QStringList{QStringLiteral("Space")} : QStringList{};
+    }
+
+private:
+    CardButton* card() const { return static_cast<CardButton*>(widget()); }
+    bool takesPress() const { return !card()->isHidden() && card()->isEnabled(); }
+};
+
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
     if (className == QLatin1String(Announcer::staticMetaObject.className())) {
         return new AnnouncerInterface(static_cast<Announcer*>(object));
+    }
+    if (className == QLatin1String(CardButton::staticMetaObject.className())) {
+        return new CardInterface(static_cast<CardButton*>(object));
     }
     return nullptr;
 }

@@ -26,7 +26,8 @@ private:
     QString text_;
 };
 
-// Gives the announcer its notification role and name; installed once per process.
+// Gives the announcer its notification role and name, and the cards a press that only a card
+// on the board offers; installed once per process.
 void installAccessibleInterfaces();
 
 } // namespace platform::qt

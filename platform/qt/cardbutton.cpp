@@ -1,6 +1,8 @@
 // Painting and keyboard handling of the cards.
 #include "platform/qt/cardbutton.h"
 
+#include "platform/qt/accessibility.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -15,6 +17,7 @@ CardButton::CardButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     setAccessibleName(kFaceDownName);
+    installAccessibleInterfaces();
 }
 
 void CardButton::setBackColour(const QColor& colour) {

@@ -9,9 +9,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
-#include <QDBusConnection>
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QThread>
@@ -23,8 +23,6 @@ namespace platform::qt {
 namespace {
 
 constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
-// How often the judgement pause looks for a screen reader's questions, in microseconds.
-constexpr std::int64_t kAnswerEveryUs = 250;
 
 QString toQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -249,6 +247,7 @@ void QtRuntime::tick() {
 void QtRuntime::unloadWindow() {
     timer_.stop();
     timerEnabled_ = false;
+    unloading_ = true;
     controls_.window->close();
 }
 
@@ -263,35 +262,50 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
     announcePending();
     // Paint what has changed before the thread blocks, so that the player sees it throughout.
     controls_.window->repaint();
-    // A window system that queues requests (Wayland) gets what was painted before the thread
-    // blocks, not after the pause; the X server has it already.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        emit dispatcher->aboutToBlock();
-    }
-    // Nothing of the game runs meanwhile: no input, timer or paint event is handled. Only a
-    // screen reader's questions are answered, which Qt's accessibility bridge receives as
-    // meta-call events, so that the number just announced is read while its card shows it.
-    QObject* bridge = accessibilityBridge();
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    for (auto left = end - Clock::now(); left > Clock::duration::zero(); left = end - Clock::now()) {
-        if (bridge != nullptr) {
-            QCoreApplication::sendPostedEvents(bridge, QEvent::MetaCall);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    if (QAccessible::isActive()) {
+        answerQuestionsUntil(milliseconds);
+    } else {
+        // A window system that queues requests (Wayland) gets what was painted before the
+        // thread blocks, not after the pause; the X server has it already.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+            emit dispatcher->aboutToBlock();
         }
-        const auto wait = std::min<std::int64_t>(
-            std::chrono::ceil<std::chrono::microseconds>(left).count(), kAnswerEveryUs);
-        QThread::usleep(static_cast<unsigned long>(wait));
+    }
+    // With nobody to answer, the pause is one sleep; after an event loop, whatever of it is left.
+    if (const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        left.count() > 0) {
+        QThread::msleep(static_cast<unsigned long>(left.count()));
     }
 }
 
-QObject* QtRuntime::accessibilityBridge() {
-    // Qt's AT-SPI bridge serves the accessible objects under this path on its own connection to
-    // the accessibility bus; it is there once a screen reader has switched accessibility on.
-    if (!QAccessible::isActive()) {
-        return nullptr;
+void QtRuntime::answerQuestionsUntil(std::int32_t milliseconds) {
+    // An event loop that takes no input: a screen reader's questions (names, roles, states)
+    // are answered at once, so that the number just announced is read while its card shows
+    // it, and the thread sleeps between them. Its actions, the game's timer and a close request
+    // reach the event wiring, which holds them until the running handler has returned. The
+    // focus's place and the focus after a menu command wait until the pause is over.
+    pausing_ = true;
+    const bool placeWaits = placeTimer_.isActive();
+    const bool focusWaits = focusTimer_.isActive();
+    placeTimer_.stop();
+    focusTimer_.stop();
+    QEventLoop pause;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    connect(&end, &QTimer::timeout, &pause, &QEventLoop::quit);
+    end.start(std::max(milliseconds, 0));
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    pausing_ = false;
+    if (placeWaits || placeAfterPause_) {
+        placeTimer_.start();
     }
-    const QDBusConnection bus(QStringLiteral("a11y"));
-    return bus.isConnected() ? bus.objectRegisteredAt(QStringLiteral("/org/a11y/atspi/accessible")) : nullptr;
+    placeAfterPause_ = false;
+    if (focusWaits) {
+        focusTimer_.start();
+    }
 }
 
 // --- what a screen reader is told -------------------------------------------------------------
@@ -359,6 +373,11 @@ void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
 }
 
 void QtRuntime::tellPlaceOfFocus() {
+    if (pausing_) {
+        // A screen reader moved the focus during the pause: the place is told after it.
+        placeAfterPause_ = true;
+        return;
+    }
     for (std::int16_t index = 1; index <= 36; ++index) {
         if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
             say(narration_.placeText(index));

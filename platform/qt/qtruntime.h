@@ -75,6 +75,8 @@ public:
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
     bool timerEnabled() const { return timerEnabled_; }
+    // True once the window is being unloaded: its close goes ahead at once.
+    bool unloading() const { return unloading_; }
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
     int msUntilNextTick() const { return timer_.remainingTime(); }
 
@@ -99,8 +101,8 @@ private:
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void tick();
     void announcePending();
-    // The object of Qt's accessibility bridge that answers a screen reader's questions, or null.
-    static QObject* accessibilityBridge();
+    // The judgement pause while a screen reader may be listening.
+    void answerQuestionsUntil(std::int32_t milliseconds);
     void say(const std::string& text);
     void focusCard(std::int16_t index);
     void moveFocusAfter(std::int16_t clickedCard, bool dealt);
@@ -123,6 +125,9 @@ private:
     QTimer placeTimer_; // tells the focused card's place once the handler has returned
     QTimer focusTimer_; // moves the focus once a menu command has returned
     bool dealtBeforeFocus_ = false;
+    bool unloading_ = false;
+    bool pausing_ = false;         // in the judgement pause, answering a screen reader
+    bool placeAfterPause_ = false; // the focus moved during the pause; its place is told after
 };
 
 } // namespace platform::qt

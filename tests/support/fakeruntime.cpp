@@ -1,6 +1,9 @@
 // The recording test double of the runtime services.
 #include "fakeruntime.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/fault.h"
 
 namespace testing_support {
@@ -180,6 +183,11 @@ void FakeRuntime::sleep(std::int32_t milliseconds) {
     }
     captionsDuringPause.push_back(captions);
     log.push_back("sleep " + std::to_string(milliseconds));
+    if (duringSleep) {
+        const std::function<void()> during = std::move(duringSleep);
+        duringSleep = nullptr;
+        during();
+    }
     advance(milliseconds);
 }
 

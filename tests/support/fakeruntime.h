@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     void setTimeOfDay(int hours, int minutes, int seconds, int milliseconds = 0);
     // Lets real time pass: the time of day and the steady clock move on together.
     void advance(std::int32_t milliseconds);
+    // Run inside the next pause only, as input and a screen reader's actions arrive during it.
+    std::function<void()> duringSleep;
     // Values handed out by nextRandom before it falls back to its own generator.
     std::deque<float> randoms;
 

@@ -7,6 +7,7 @@
 #include "window/design.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -150,7 +151,8 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
         this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_, lblsecond_,
         design::kTimerIntervalMs});
     game_ = std::make_unique<game::Game>(*runtime_);
-    events_ = std::make_unique<EventWiring>(*game_, *runtime_);
+    events_ = std::make_unique<EventWiring>(
+        *game_, *runtime_, [this](Event, std::int16_t clickedCard) { runtime_->handlerReturned(clickedCard); });
     wireEvents();
 }
 
@@ -219,9 +221,7 @@ void frmmain::dispatch(Event event, std::int16_t index) {
     }
     if (!events_->raise(event, index)) {
         QCoreApplication::exit(events_->exitCode());
-        return;
     }
-    runtime_->handlerReturned(event == Event::CardClick ? index : std::int16_t{0});
 }
 
 bool frmmain::load() {
@@ -258,6 +258,17 @@ bool frmmain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmmain::closeEvent(QCloseEvent* event) {
+    // A close asked for while a handler runs (the close box during the judgement pause) waits
+    // for the handler, ahead of any other input, and then unloads the window.
+    if (events_ != nullptr && events_->busy() && !runtime_->unloading()) {
+        event->ignore();
+        events_->raise(Event::Close);
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void frmmain::centre() {

@@ -115,7 +115,9 @@ void build() {
 } // namespace
 
 frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
-    : runtime_(std::move(runtime)), game_(*runtime_), events_(game_, *runtime_) {
+    : runtime_(std::move(runtime)), game_(*runtime_),
+      events_(game_, *runtime_,
+              [this](Event, std::int16_t clickedCard) { runtime_->handlerReturned(clickedCard); }) {
     build();
 }
 
@@ -134,7 +136,6 @@ void frmmain::dispatch(Event event, int index) {
         events_.raise(event, static_cast<std::int16_t>(index));
     }
     endIfFaulted();
-    runtime_->handlerReturned(event == Event::CardClick ? static_cast<std::int16_t>(index) : std::int16_t{0});
 }
 
 void frmmain::endIfFaulted() {

@@ -112,7 +112,11 @@ frmmain::frmmain(HINSTANCE instance) {
 
     runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
     game_ = std::make_unique<game::Game>(*runtime_);
-    events_ = std::make_unique<EventWiring>(*game_, *runtime_);
+    events_ = std::make_unique<EventWiring>(*game_, *runtime_, [this](Event, std::int16_t) {
+        if (IsWindow(window_) != 0) {
+            runtime_->applyLayout();
+        }
+    });
     runtime_->onCardClick([this](std::int16_t index) { dispatch(Event::CardClick, index); });
     runtime_->onTimer([this] { dispatch(Event::Timer); });
 }
@@ -228,12 +232,8 @@ void frmmain::dispatch(Event event, std::int16_t index) {
     if (events_->ended()) {
         return;
     }
-    const bool goesOn = events_->raise(event, index);
-    if (IsWindow(window_) != 0) {
-        runtime_->applyLayout();
-        if (!goesOn) {
-            DestroyWindow(window_);
-        }
+    if (!events_->raise(event, index) && IsWindow(window_) != 0) {
+        DestroyWindow(window_);
     }
 }
 

@@ -1,0 +1,280 @@
+// The shared event wiring on the recording double: one handler at a time whatever raises the
+// event, input that waits behind the judgement pause, hidden cards, closes and floods.
+#include "gamefixture.h"
+#include "window/events.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using platform::kFalse;
+using testing_support::Board;
+using testing_support::kThirtySix;
+using testing_support::kTwenty;
+using window::Event;
+using window::EventWiring;
+
+struct Handled {
+    Event event;
+    std::int16_t card;
+    friend bool operator==(const Handled&, const Handled&) = default;
+};
+
+struct WiredGame : testing_support::GameFixture {
+    std::vector<Handled> handled;
+    EventWiring events{game, rt, [this](Event event, std::int16_t card) {
+                           handled.push_back({event, card});
+                       }};
+
+    WiredGame() { rt.log.clear(); }
+
+    bool raise(Event event, std::int16_t index = 0) { return events.raise(event, index); }
+
+    // Two cards of the board in play with equal numbers, or with different ones.
+    std::pair<std::int16_t, std::int16_t> pair(bool equal) const {
+        for (std::int16_t first = 1; first <= 36; ++first) {
+            for (std::int16_t second = static_cast<std::int16_t>(first + 1); second <= 36;
+                 ++second) {
+                if (rt.cards.count(first) != 0 && rt.cards.count(second) != 0 &&
+                    rt.cards.at(first).visible != kFalse && rt.cards.at(second).visible != kFalse &&
+                    (game.cardnumber(first) == game.cardnumber(second)) == equal) {
+                    return {first, second};
+                }
+            }
+        }
+        ADD_FAILURE() << "no such pair on the board";
+        return {1, 2};
+    }
+
+    // Runs `during` inside the pause of the second pick of `first` and `second`.
+    void pickDuringPause(std::pair<std::int16_t, std::int16_t> cards,
+                         std::function<void()> during) {
+        ASSERT_TRUE(raise(Event::CardClick, cards.first));
+        bool ran = false;
+        rt.duringSleep = [&] {
+            ran = true;
+            during();
+        };
+        ASSERT_TRUE(raise(Event::CardClick, cards.second));
+        ASSERT_TRUE(ran) << "the second pick did not pause";
+    }
+
+    // Every number of the board in play is carried by exactly two visible face-down cards.
+    void expectFreshBoard(std::int16_t cards) const {
+        ASSERT_EQ(rt.cards.size(), static_cast<std::size_t>(cards));
+        std::map<std::int16_t, int> carriers;
+        for (const auto& [index, card] : rt.cards) {
+            EXPECT_NE(card.visible, kFalse) << "card " << index;
+            EXPECT_EQ(card.caption, "") << "card " << index;
+            ++carriers[game.cardnumber(index)];
+        }
+        EXPECT_EQ(carriers.size(), static_cast<std::size_t>(cards / 2));
+        for (const auto& [number, count] : carriers) {
+            EXPECT_EQ(count, 2) << "number " << number;
+        }
+    }
+};
+
+Event dealOf(const Board& board) {
+    return board.cards == 20 ? Event::Twin20 : Event::Twin36;
+}
+
+// A deal chosen during the pause (a screen reader's menu action, say) waits until the pick
+// has been judged on the old board; the new board is whole and can be cleared.
+struct DealDuringPause {
+    const Board* before;
+    bool pairPicked;
+    const Board* after;
+};
+
+class DealDuringPauseTest : public testing::TestWithParam<DealDuringPause> {};
+
+TEST_P(DealDuringPauseTest, WaitsForTheJudgementAndDealsAWholeBoard) {
+    const DealDuringPause& c = GetParam();
+    WiredGame g;
+    ASSERT_TRUE(g.raise(dealOf(*c.before)));
+    const auto picked = g.pair(c.pairPicked);
+    std::size_t cardsDuringPause = 0;
+    g.pickDuringPause(picked, [&] {
+        EXPECT_TRUE(g.events.busy());
+        EXPECT_TRUE(g.raise(dealOf(*c.after)));
+        cardsDuringPause = g.rt.cards.size();
+    });
+    EXPECT_EQ(cardsDuringPause, static_cast<std::size_t>(c.before->cards))
+        << "dealt inside the pause";
+    EXPECT_FALSE(g.events.busy());
+    EXPECT_TRUE(g.rt.messages.empty()) << g.rt.messages.front();
+    g.expectFreshBoard(c.after->cards);
+    EXPECT_EQ(g.handled.back(), (Handled{dealOf(*c.after), 0}));
+    EXPECT_EQ(g.handled[g.handled.size() - 2], (Handled{Event::CardClick, picked.second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DealDuringPauseTest,
+                         testing::Values(DealDuringPause{&kTwenty, true, &kTwenty},
+                                         DealDuringPause{&kTwenty, true, &kThirtySix},
+                                         DealDuringPause{&kTwenty, false, &kThirtySix},
+                                         DealDuringPause{&kThirtySix, true, &kTwenty},
+                                         DealDuringPause{&kThirtySix, false, &kTwenty},
+                                         DealDuringPause{&kThirtySix, true, &kThirtySix}),
+                         [](const testing::TestParamInfo<DealDuringPause>& param) {
+                             const DealDuringPause& c = param.param;
+                             return std::to_string(c.before->cards) +
+                                    (c.pairPicked ? "Pair" : "Mismatch") + "Then" +
+                                    std::to_string(c.after->cards);
+                         });
+
+TEST(EventWiring, ClicksDuringThePauseRunAfterItInOrder) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    const auto next = g.pair(true);
+    g.pickDuringPause(mismatch, [&] {
+        g.raise(Event::CardClick, next.first);
+        g.raise(Event::CardClick, next.second);
+        EXPECT_EQ(g.events.waiting(), 2U);
+        EXPECT_EQ(g.game.clickcount, 2) << "a click ran inside the pause";
+    });
+    const std::vector<Handled> expected{{Event::Twin20, 0},
+                                        {Event::CardClick, mismatch.first},
+                                        {Event::CardClick, mismatch.second},
+                                        {Event::CardClick, next.first},
+                                        {Event::CardClick, next.second}};
+    EXPECT_EQ(g.handled, expected);
+    EXPECT_EQ(g.game.clickcount, 4);
+    EXPECT_EQ(g.rt.cards.at(next.first).visible, kFalse);
+    EXPECT_EQ(g.rt.cards.at(next.second).visible, kFalse);
+}
+
+// A card that has left the board, or that no board has, takes no click on any path: it is
+// no pick, no attempt, and no fault.
+TEST(EventWiring, HiddenAndMissingCardsTakeNoClick) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto removed = g.pair(true);
+    g.raise(Event::CardClick, removed.first);
+    g.raise(Event::CardClick, removed.second);
+    ASSERT_EQ(g.rt.cards.at(removed.first).visible, kFalse);
+    const std::int16_t clicks = g.game.clickcount;
+    const std::size_t handlers = g.handled.size();
+
+    for (const std::int16_t index :
+         {removed.first, removed.second, std::int16_t{27}, std::int16_t{0}}) {
+        EXPECT_TRUE(g.raise(Event::CardClick, index)) << "card " << index;
+    }
+    EXPECT_EQ(g.game.clickcount, clicks);
+    EXPECT_EQ(g.handled.size(), handlers);
+    EXPECT_TRUE(g.rt.messages.empty());
+
+    // The next real pick is a first pick, not judged against a hidden card.
+    const auto next = g.pair(false);
+    g.raise(Event::CardClick, next.first);
+    EXPECT_EQ(g.rt.sleeps.size(), 1U);
+    EXPECT_EQ(g.game.firstindex, next.first);
+}
+
+// A click queued during the pause on a card that the pause's judgement takes off the board
+// is dropped when its turn comes.
+TEST(EventWiring, AClickWaitingOnACardThatLeavesIsDropped) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto picked = g.pair(true);
+    g.pickDuringPause(picked, [&] { g.raise(Event::CardClick, picked.first); });
+    EXPECT_EQ(g.game.clickcount, 2);
+    EXPECT_EQ(g.rt.sleeps.size(), 1U);
+}
+
+TEST(EventWiring, ACloseDuringThePauseGoesNextAndEndsTheRest) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    g.pickDuringPause(mismatch, [&] {
+        for (int i = 0; i < 10; ++i) {
+            g.raise(Event::CardClick, mismatch.first);
+        }
+        g.raise(Event::Close);
+        g.raise(Event::Twin36);
+        EXPECT_EQ(g.events.waiting(), 1U);
+    });
+    EXPECT_TRUE(g.rt.unloaded);
+    EXPECT_EQ(g.handled.back(), (Handled{Event::Close, 0}));
+    EXPECT_EQ(g.rt.cards.size(), 20U) << "a deal ran after the close";
+    EXPECT_EQ(g.game.clickcount, 2);
+}
+
+// More input than a person makes during one pause is dropped beyond the limit; the game and
+// a close behind the flood are unharmed.
+TEST(EventWiring, AFloodDuringThePauseIsCutAtTheLimit) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    const auto other = g.pair(true);
+    g.pickDuringPause(mismatch, [&] {
+        for (int i = 0; i < 5000; ++i) {
+            g.raise(Event::CardClick, i % 2 == 0 ? other.first : other.second);
+        }
+        EXPECT_EQ(g.events.waiting(), EventWiring::kMaxWaiting);
+        g.raise(Event::Close);
+    });
+    // Those beyond the limit, and those that the close made pointless.
+    EXPECT_EQ(g.events.dropped(), 5000U);
+    EXPECT_TRUE(g.rt.unloaded);
+    EXPECT_EQ(g.game.clickcount, 2);
+
+    WiredGame h;
+    ASSERT_TRUE(h.raise(Event::Twin20));
+    const auto first = h.pair(false);
+    const auto pairOf = h.pair(true);
+    h.pickDuringPause(first, [&] {
+        for (std::size_t i = 0; i < 3 * EventWiring::kMaxWaiting; ++i) {
+            h.raise(Event::CardClick, i % 2 == 0 ? pairOf.first : pairOf.second);
+        }
+    });
+    EXPECT_EQ(h.events.dropped(), 2 * EventWiring::kMaxWaiting);
+    // The kept clicks ran: the pair left at the first two, the rest met hidden cards.
+    EXPECT_EQ(h.rt.cards.at(pairOf.first).visible, kFalse);
+    EXPECT_EQ(h.game.clickcount, 4);
+    EXPECT_TRUE(h.rt.messages.empty());
+}
+
+TEST(EventWiring, TicksThatWaitAreOne) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    g.pickDuringPause(mismatch, [&] {
+        for (int i = 0; i < 30; ++i) {
+            g.raise(Event::Timer);
+        }
+        EXPECT_EQ(g.events.waiting(), 1U);
+    });
+    EXPECT_EQ(g.handled.back(), (Handled{Event::Timer, 0}));
+    EXPECT_EQ(g.rt.secondsLabel.caption, "0 Seconds");
+}
+
+// A fault outside every trap in a handler that waited ends the program like any other: the
+// box is shown, the timer stops, and what still waited never runs.
+TEST(EventWiring, AFaultInAWaitingHandlerEndsTheProgram) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    ASSERT_TRUE(g.raise(Event::CardClick, mismatch.first));
+    g.rt.duringSleep = [&] {
+        g.raise(Event::Timer);
+        g.raise(Event::Twin36);
+        g.rt.failAt("textToTime");
+    };
+    EXPECT_FALSE(g.raise(Event::CardClick, mismatch.second));
+    EXPECT_TRUE(g.events.ended());
+    EXPECT_EQ(g.events.exitCode(), 1);
+    EXPECT_EQ(g.rt.messages.size(), 1U);
+    EXPECT_EQ(g.rt.timerEnabled, kFalse);
+    EXPECT_EQ(g.rt.cards.size(), 20U) << "the deal that waited behind the fault ran";
+    EXPECT_FALSE(g.raise(Event::Twin20));
+    EXPECT_FALSE(g.events.busy());
+}
+
+} // namespace
