@@ -70,6 +70,7 @@ public:
     void setHeight(Control, platform::Twips) override {}
 
     void setTimerEnabled(Boolean enabled) override { timerEnabled = enabled; }
+    bool isTimerEnabled() const override { return timerEnabled != platform::kFalse; }
     void unloadWindow() override {}
     void messageBox(const std::string& text) override {
         std::fprintf(stderr, "logic_bench: the game showed a fault: %s\n", text.c_str());

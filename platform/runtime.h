@@ -81,6 +81,9 @@ public:
     // day as it stood when the timer was enabled, counted on the steady clock
     // (platform/secondticks.h).
     virtual void setTimerEnabled(Boolean enabled) = 0;
+    // Whether `Timer1` is enabled now: a tick that waited behind a handler which stopped the
+    // timer is no tick.
+    virtual bool isTimerEnabled() const = 0;
     // Closes the window and with it the program.
     virtual void unloadWindow() = 0;
     // A modal box with the text and an OK button only; its caption is the platform's default.

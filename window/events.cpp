@@ -68,7 +68,8 @@ void EventWiring::queue(Event event, std::int16_t index) {
 
 EventWiring::Outcome EventWiring::runTrapped(Event event, std::int16_t index) {
     try {
-        if (event == Event::CardClick && !takesClick(index)) {
+        if ((event == Event::CardClick && !takesClick(index)) ||
+            (event == Event::Timer && !runtime_.isTimerEnabled())) {
             return Outcome::Dropped;
         }
         run(event, index);

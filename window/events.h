@@ -20,7 +20,7 @@ enum class Event : std::uint8_t { Load, Twin20, Twin36, CardClick, Timer, Exit, 
 // Runs one handler at a time, whatever the input path. An event raised while a handler runs (in
 // the judgement pause or not; from the mouse, the keys, a tap, a screen reader's action or a
 // posted message) waits and runs after it, in order. A card that is hidden or gone takes no
-// click.
+// click, and a tick of a timer that is no longer enabled is none.
 class EventWiring {
 public:
     // Input that waits behind one handler beyond this is more than a person makes during a

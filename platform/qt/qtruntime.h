@@ -75,6 +75,7 @@ public:
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
     bool timerEnabled() const { return timerEnabled_; }
+    bool isTimerEnabled() const override { return timerEnabled_; }
     // True once the window is being unloaded: its close goes ahead at once.
     bool unloading() const { return unloading_; }
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.

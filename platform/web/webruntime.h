@@ -50,6 +50,7 @@ public:
     // timer is still enabled and has not been restarted since, then asks for the next tick.
     void tick(int generation, const std::function<void()>& handler);
     bool timerEnabled() const { return timerEnabled_; }
+    bool isTimerEnabled() const override { return timerEnabled_; }
     // Says what the last handler changed and puts the keyboard focus where a player expects
     // it: on the first card after a deal, on the next card after a pair left, on the
     // completion message once the board is cleared. `clickedCard` is the card whose click was

@@ -128,6 +128,7 @@ public:
     HWND windowOf(Control control) const;
     const Look& lookOf(HWND hwnd) const;
     bool timerEnabled() const { return timerEnabled_; }
+    bool isTimerEnabled() const override { return timerEnabled_; }
     // The name that screen readers are given for a card.
     static std::wstring accessibleName(const std::wstring& caption);
     // What the screen reader is told of the board.

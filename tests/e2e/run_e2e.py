@@ -74,6 +74,22 @@ class Run:
         x, y = card.centre()
         self.screen.click(x, y)
 
+    def actions(self, node):
+        """The names of the accessible object's actions."""
+        action = node.accessible.queryAction()
+        return action, [action.getName(i) for i in range(action.nActions)]
+
+    def press(self, node, what):
+        """Runs the accessible object's "Press" action, as a screen reader's user would."""
+        action, names = self.actions(node)
+        if "Press" not in names:
+            raise E2EFailure(f"{what} offers no 'Press' action, only {names}")
+        if not action.doAction(names.index("Press")):
+            raise E2EFailure(f"the 'Press' action of {what} failed")
+
+    def press_card(self, card):
+        self.press(card, f"the card at {card.extents()}")
+
     def seconds_label(self):
         label = wait_for(lambda: self.tree.label_at(*self.play.SECONDS_LABEL_AT), 10,
                          f"no label shows at {self.play.SECONDS_LABEL_AT} of the client area")
@@ -419,8 +435,9 @@ class Run:
 
     def check_no_box(self):
         """No window besides the game's main window, and no dialog in its tree."""
-        windows = [w.id for w in self.screen.client_windows()]
-        expect(windows == [self.window.id], f"{len(windows)} windows are open, expected only the game's")
+        if hasattr(self.screen, "client_windows"):  # an X screen, where windows can be listed
+            windows = [w.id for w in self.screen.client_windows()]
+            expect(windows == [self.window.id], f"{len(windows)} windows are open, expected only the game's")
         dialogs = self.tree.app.find_all(role="dialog") + self.tree.app.find_all(role="alert")
         expect(not dialogs, f"a box is open: {[d.name for d in dialogs]}")
 
@@ -496,6 +513,120 @@ class Run:
         player.first_pick(next(card for card in board.showing() if card not in player.known))
         self.check_no_box()
         print("a click during a pair's pause on a card that then left the board was dropped")
+
+    def scenario_pause_actions(self):
+        """A screen reader's actions during the judgement pause wait for it, as clicks do: a
+        deal chosen then judges the pick on the old board and deals a whole new one; a card
+        pressed then is the next first pick; a card that has left the board takes no press."""
+        face_down = self.a11y.FACE_DOWN
+
+        def press_deal(caption, size):
+            self.press(self.tree.menu_item(caption), f"the menu item {caption!r}")
+            return self.play.Board(self.tree, self.screen, size)
+
+        def known_pair(player, board):
+            """Turns cards until the next pick is a known pair; returns its first card turned up
+            and its partner."""
+            while True:
+                unknown = [card for card in board.showing() if card not in player.known]
+                first = unknown[0]
+                number = player.first_pick(first)
+                partner = [c for c in board.showing() if c != first and player.known.get(c) == number]
+                if partner:
+                    return first, partner[0]
+                player.second_pick(first, unknown[1])
+
+        def second_pick_then(player, first, second, during):
+            """Presses `second`; once it shows its number (the pause has begun), runs `during`."""
+            player.turn(second)
+            player.clicks += 1
+            wait_for(lambda: second.name.isdigit(), 10, "the second card of a pick did not turn up")
+            during()
+
+        def stale_read(read):
+            try:
+                return read()
+            except self.play.GLib.GError:
+                return None  # the object has left the tree
+
+        board = press_deal("20 Twins", 20)
+        for caption, size in (("36 Twins", 36), ("20 Twins", 20), ("20 Twins", 20)):
+            player = self.play.Player(board, self.press_card)
+            first, partner = known_pair(player, board)
+            old_cards = board.cards
+            second_pick_then(player, first, partner,
+                             lambda caption=caption: self.press(self.tree.menu_item(caption),
+                                                                f"the menu item {caption!r}"))
+            # The pair is judged on its own board before the deal replaces it: none of the old
+            # cards is left, and the new board has every card, face down.
+            wait_for(lambda: not [c for c in old_cards if stale_read(lambda c=c: c.showing)], 15,
+                     f"cards of the board before {caption!r} still show")
+            board = self.play.Board(self.tree, self.screen, size)
+            # Once everything that the pick and the deal set off has run, the focus is on the
+            # new board's first card (in a window that has the keyboard: a headless Wayland
+            # desktop gives it none); the board is still whole then.
+            if self.tree.frame.has_state(self.a11y.pyatspi.STATE_ACTIVE):
+                wait_for(lambda: stale_read(self.tree.focused_card) == board.cards[0], 15,
+                         "the focus did not go to the first card of the new board")
+            showing = len(board.showing())
+            expect(showing == size, f"{showing} of the {size} cards dealt still show; the pick judged the new board")
+            self.check_no_box()
+            print(f"a {caption!r} chosen during a pair's pause dealt {size} whole cards after it")
+
+        player = self.play.Player(board, self.press_card)
+        # A pair leaves the board; a press on one of its cards then does nothing.
+        first, partner = known_pair(player, board)
+        player.second_pick(first, partner)
+        player.known[partner] = player.known[first]
+        action, names = self.actions(first)
+        if "Press" in names:
+            expect(not action.doAction(names.index("Press")), "a card that has left the board took a press")
+        # A mismatch, and a third card pressed during its pause: the third card is the next
+        # first pick once the pause is over.
+        for _ in range(8):
+            unknown = [card for card in board.showing() if card not in player.known]
+            one, two, third = unknown[:3]
+            player.first_pick(one)
+            second_pick_then(player, one, two, lambda third=third: self.press_card(third))
+            player.clicks += 1
+            wait_for(lambda: one.name == face_down or not one.showing, 15, "the judgement did not end")
+            wait_for(lambda: third.name.isdigit(), 10, "the card pressed during the pause did not turn up")
+            number = int(third.name)
+            player.known[third] = number
+            partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
+            if one.showing:
+                expect([c for c in board.showing() if c.name != face_down] == [third],
+                       "after the mismatch, the card pressed during its pause should be the only card up")
+                player.second_pick(third, partner[0] if partner else
+                                   next(c for c in board.showing() if c not in player.known))
+                break
+            player.second_pick(third, partner[0] if partner else
+                               next(c for c in board.showing() if c not in player.known))
+        else:
+            raise E2EFailure("no mismatch in 8 picks")
+        print("a card pressed during a mismatch's pause turned up after it as the next first pick")
+        # The pairs already known go first; the player then plays the rest.
+        while True:
+            numbers = {}
+            for card in board.showing():
+                if card in player.known:
+                    numbers.setdefault(player.known[card], []).append(card)
+            pair = next((cards for cards in numbers.values() if len(cards) == 2), None)
+            if pair is None:
+                break
+            player.first_pick(pair[0])
+            expect(player.second_pick(pair[0], pair[1]), "two cards of one number were not taken as a pair")
+        player.play()
+        # Each board counts its own attempts: every press on this board that turned a card.
+        attempts = player.clicks
+        label = wait_for(lambda: self.tree.label_at(*self.play.COMPLETE_LABEL_AT), 10, "no completion message")
+        match = self.play.COMPLETE_TEXT.match(label.name)
+        expect(match, f"the completion message reads {label.name!r}")
+        expect(int(match.group(2)) == attempts,
+               f"the message counts {match.group(2)} attempts; the test turned {attempts} cards")
+        stopped = self.check_seconds_label()
+        expect(stopped == int(match.group(1)), f"the seconds label reads {stopped}, the message {match.group(1)}")
+        print(f"the last board was cleared: {label.name}")
 
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
@@ -590,6 +721,7 @@ SCENARIOS = {
     "keyboard": Run.scenario_keyboard,
     "clock-changes": Run.scenario_clock_changes,
     "pause-clicks": Run.scenario_pause_clicks,
+    "pause-actions": Run.scenario_pause_actions,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
 }

@@ -78,6 +78,7 @@ public:
     void setWidth(platform::Control control, platform::Twips width) override;
     void setHeight(platform::Control control, platform::Twips height) override;
     void setTimerEnabled(platform::Boolean enabled) override;
+    bool isTimerEnabled() const override { return timerEnabled != platform::kFalse; }
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
     void sleep(std::int32_t milliseconds) override;

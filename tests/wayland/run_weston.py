@@ -62,18 +62,6 @@ class WaylandRun(run_e2e.Run):
 
     # --- the native side ---------------------------------------------------------------------
 
-    def press(self, node, what):
-        """Runs the accessible object's "Press" action, as a screen reader's user would."""
-        action = node.accessible.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        if "Press" not in names:
-            raise E2EFailure(f"{what} offers no 'Press' action, only {names}")
-        if not action.doAction(names.index("Press")):
-            raise E2EFailure(f"the 'Press' action of {what} failed")
-
-    def press_card(self, card):
-        self.press(card, f"the card at {card.extents()}")
-
     def press_deal(self, path, size):
         before = time.monotonic()
         self.press(self.tree.menu_item(path[-1]), f"the menu item {path[-1]!r}")
@@ -293,6 +281,12 @@ def scenario_native_game20(desktop, arguments):
     run.finish(board, player, dealt_before, dealt_at)
 
 
+def scenario_native_pause_actions(desktop, arguments):
+    """Natively: a screen reader's actions during the judgement pause wait for it."""
+    run, _ = native_run(desktop, arguments)
+    run_e2e.Run.scenario_pause_actions(run)
+
+
 # --- scenario: who chooses the platform -------------------------------------------------------
 
 # (what the user did, environment, arguments, the platform the window must end up on)
@@ -362,6 +356,7 @@ SCENARIOS = {
     "native-window": (False, scenario_native_window),
     "native-mismatch": (True, scenario_native_mismatch),
     "native-game20": (True, scenario_native_game20),
+    "native-pause-actions": (False, scenario_native_pause_actions),
     "platform-choice": (True, scenario_platform_choice),
 }
 

@@ -255,6 +255,28 @@ TEST(EventWiring, TicksThatWaitAreOne) {
     EXPECT_EQ(g.rt.secondsLabel.caption, "0 Seconds");
 }
 
+// A tick that waited behind the handler that cleared the board does not move the stopped
+// clock on: the label keeps the seconds that the message reports.
+TEST(EventWiring, ATickWaitingBehindTheLastPairIsNone) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    for (int pairs = 10; pairs > 0; --pairs) {
+        const auto pair = g.pair(true);
+        ASSERT_TRUE(g.raise(Event::CardClick, pair.first));
+        g.rt.duringSleep = [&] {
+            g.rt.advance(2000);
+            g.raise(Event::Timer);
+        };
+        ASSERT_TRUE(g.raise(Event::CardClick, pair.second));
+    }
+    ASSERT_EQ(g.rt.timerEnabled, kFalse);
+    ASSERT_FALSE(g.rt.completeLabel.caption.empty());
+    EXPECT_EQ(g.rt.completeLabel.caption, "You have completed the game in " +
+                                              std::to_string(g.game.elapsedseconds) +
+                                              " Seconds and 20 Attempts.");
+    EXPECT_EQ(g.rt.secondsLabel.caption, std::to_string(g.game.elapsedseconds) + " Seconds");
+}
+
 // A fault outside every trap in a handler that waited ends the program like any other: the
 // box is shown, the timer stops, and what still waited never runs.
 TEST(EventWiring, AFaultInAWaitingHandlerEndsTheProgram) {
