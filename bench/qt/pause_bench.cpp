@@ -1,11 +1,10 @@
 // What one judgement pause of the Qt program costs its thread: context switches and CPU time,
-// with no screen reader and with accessibility active but no question asked. Offscreen; a
-// benchmark figure, not a test.
+// with no screen reader and in the event loop that answers one, with no question asked. Offscreen;
+// a benchmark figure, not a test.
 //
 //   pause_bench [PAUSES]
 #include "window/qt/frmmain.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -70,9 +69,8 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    QAccessible::setActive(false);
     print("no screen reader (one sleep)", measure(window, pauses));
-    QAccessible::setActive(true);
-    print("accessibility active, no question", measure(window, pauses));
+    window.runtime().setAnswerAlways(true);
+    print("answering a reader, no question", measure(window, pauses));
     return 0;
 }

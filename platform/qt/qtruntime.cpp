@@ -264,7 +264,7 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
     controls_.window->repaint();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() || answerAlways_) {
         answerQuestionsUntil(milliseconds);
     } else {
         // A window system that queues requests (Wayland) gets what was painted before the

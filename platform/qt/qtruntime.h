@@ -76,6 +76,9 @@ public:
     CardButton* cardWidget(std::int16_t index) const;
     bool timerEnabled() const { return timerEnabled_; }
     bool isTimerEnabled() const override { return timerEnabled_; }
+    // The pause answers in its event loop even where Qt knows of no screen reader (an offscreen
+    // window has no accessibility bridge): for tests and the benchmark.
+    void setAnswerAlways(bool always) { answerAlways_ = always; }
     // True once the window is being unloaded: its close goes ahead at once.
     bool unloading() const { return unloading_; }
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
@@ -127,6 +130,7 @@ private:
     QTimer focusTimer_; // moves the focus once a menu command has returned
     bool dealtBeforeFocus_ = false;
     bool unloading_ = false;
+    bool answerAlways_ = false;
     bool pausing_ = false;         // in the judgement pause, answering a screen reader
     bool placeAfterPause_ = false; // the focus moved during the pause; its place is told after
 };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -208,6 +209,58 @@ private slots:
         QVERIFY2(
             judged - bothShown >= 300,
             qPrintable(QStringLiteral("both numbers showed for %1 ms").arg(judged - bothShown)));
+    }
+
+    // With a screen reader listening, the pause answers its questions in an event loop; what
+    // arrives there besides them (a menu command by the reader, the window's close request)
+    // waits until the pick has been judged.
+    void commandsDuringTheListeningPauseWaitForTheJudgement_data() {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("36 Twins") << false;
+        QTest::newRow("close") << true;
+    }
+    void commandsDuringTheListeningPauseWaitForTheJudgement() {
+        QFETCH(bool, closes);
+        frmmain form;
+        form.runtime().setAnswerAlways(true);
+        QVERIFY(loadAndShow(form));
+        form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+        const game::Game& g = form.game();
+        int twin = 2;
+        while (g.cardnumber(twin) != g.cardnumber(1)) {
+            ++twin;
+        }
+        CardButton* first = form.runtime().cardWidget(1);
+        CardButton* second = form.runtime().cardWidget(static_cast<std::int16_t>(twin));
+        int cardsWhenRaised = -1;
+        bool visibleWhenRaised = false;
+        QTimer::singleShot(50, &form, [&] {
+            cardsWhenRaised = static_cast<int>(form.findChildren<CardButton*>().size());
+            visibleWhenRaised = form.isVisible();
+            if (closes) {
+                form.close();
+            } else {
+                form.findChild<QAction*>(QStringLiteral("twin36"))->trigger();
+            }
+            QCOMPARE(static_cast<int>(form.findChildren<CardButton*>().size()), cardsWhenRaised);
+            QVERIFY(form.isVisible());
+        });
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(cardsWhenRaised, 21); // raised inside the pause: the 20 cards and the template
+        QVERIFY(visibleWhenRaised);
+        if (closes) {
+            QVERIFY(!form.isVisible());
+            QCOMPARE(form.runtime().cardWidget(1)->isHidden(), true);
+            return;
+        }
+        QCOMPARE(form.runtime().cardWidget(36) != nullptr, true);
+        for (std::int16_t index = 1; index <= 36; ++index) {
+            QVERIFY2(!form.runtime().cardWidget(index)->isHidden(),
+                     qPrintable(QString::number(index)));
+            QCOMPARE(form.runtime().cardWidget(index)->text(), QString());
+        }
+        QVERIFY(form.isVisible());
     }
 
     void wholeGameEndsWithTheCompletionMessage_data() {
