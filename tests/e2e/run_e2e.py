@@ -628,6 +628,16 @@ class Run:
         expect(stopped == int(match.group(1)), f"the seconds label reads {stopped}, the message {match.group(1)}")
         print(f"the last board was cleared: {label.name}")
 
+        # Exit chosen during a pause ends the program once the pick has been judged.
+        board = press_deal("20 Twins", 20)
+        player = self.play.Player(board, self.press_card)
+        one, two = board.cards[:2]
+        player.first_pick(one)
+        second_pick_then(player, one, two, lambda: self.press(self.tree.menu_item("Exit"), "the menu item 'Exit'"))
+        status = self.desktop.wait_game_exit(30)
+        expect(status == 0, f"Exit chosen during the pause ended the game with status {status}, expected 0")
+        print("Exit chosen during a pause ended the game with status 0")
+
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
         board, _, _ = self.deal(DEAL_20, 20)
