@@ -44,7 +44,7 @@ void EventWiring::queue(Event event, std::int16_t index) {
         // The close goes next, and what waited behind it would only run into a closed window.
         dropped_ += waiting_.size();
         waiting_.clear();
-        waiting_.push_back({event, index});
+        waiting_.push_back({event, index, deals_});
         return;
     }
     if (!waiting_.empty() && waiting_.back().event == Event::Close) {
@@ -63,16 +63,23 @@ void EventWiring::queue(Event event, std::int16_t index) {
         ++dropped_;
         return;
     }
-    waiting_.push_back({event, index});
+    waiting_.push_back({event, index, deals_});
 }
 
-EventWiring::Outcome EventWiring::runTrapped(Event event, std::int16_t index) {
+EventWiring::Outcome EventWiring::runTrapped(const Pending& pending) {
+    const Event event = pending.event;
     try {
-        if ((event == Event::CardClick && !takesClick(index)) ||
+        // A click waits for the card it was made on: a deal since has replaced that card,
+        // whatever card now has its index.
+        if ((event == Event::CardClick &&
+             (pending.deals != deals_ || !takesClick(pending.index))) ||
             (event == Event::Timer && !runtime_.isTimerEnabled())) {
             return Outcome::Dropped;
         }
-        run(event, index);
+        if (event == Event::Twin20 || event == Event::Twin36) {
+            ++deals_;
+        }
+        run(event, pending.index);
     } catch (const std::exception& fault) {
         exitCode_ = 1;
         waiting_.clear();
@@ -103,9 +110,9 @@ bool EventWiring::raise(Event event, std::int16_t index) {
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(running_);
-    Pending next{event, index};
+    Pending next{event, index, deals_};
     for (;;) {
-        const Outcome outcome = runTrapped(next.event, next.index);
+        const Outcome outcome = runTrapped(next);
         if (outcome == Outcome::Ended) {
             break;
         }

@@ -56,13 +56,14 @@ private:
     struct Pending {
         Event event;
         std::int16_t index;
+        std::uint32_t deals; // deals run when it was raised: a click is for that board's card
     };
 
     enum class Outcome : std::uint8_t { Ran, Dropped, Ended };
 
     void queue(Event event, std::int16_t index);
     // Runs one handler under the fault policy, unless it is a click on a card not there.
-    Outcome runTrapped(Event event, std::int16_t index);
+    Outcome runTrapped(const Pending& pending);
     void run(Event event, std::int16_t index);
     bool takesClick(std::int16_t index);
 
@@ -71,6 +72,7 @@ private:
     AfterHandler afterHandler_;
     std::deque<Pending> waiting_;
     bool running_ = false;
+    std::uint32_t deals_ = 0;
     std::size_t dropped_ = 0;
     int exitCode_ = 0;
 };

@@ -188,6 +188,25 @@ TEST(EventWiring, AClickWaitingOnACardThatLeavesIsDropped) {
     EXPECT_EQ(g.rt.sleeps.size(), 1U);
 }
 
+// A press that waited behind a deal was made on a card of the board before: the new card
+// with its index takes none of it.
+TEST(EventWiring, AClickWaitingBehindADealIsForACardThatHasGone) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    const std::int16_t other = g.pair(true).first;
+    g.pickDuringPause(mismatch, [&] {
+        g.raise(Event::Twin36);
+        g.raise(Event::CardClick, other);
+    });
+    g.expectFreshBoard(36);
+    EXPECT_EQ(g.game.clickcount, 0);
+    EXPECT_EQ(g.handled.back(), (Handled{Event::Twin36, 0}));
+    // A click raised after the deal is for the new board.
+    ASSERT_TRUE(g.raise(Event::CardClick, other));
+    EXPECT_EQ(g.game.clickcount, 1);
+}
+
 TEST(EventWiring, ACloseDuringThePauseGoesNextAndEndsTheRest) {
     WiredGame g;
     ASSERT_TRUE(g.raise(Event::Twin20));
