@@ -195,6 +195,8 @@ void Win32Runtime::applyLayout() {
         if (IsWindowVisible(board) != 0) {
             paintBoardAtOnce();
         }
+        // The board's children are other cards now: a screen reader reads them afresh.
+        NotifyWinEvent(EVENT_OBJECT_REORDER, board, OBJID_CLIENT, CHILDID_SELF);
     }
     placeFocus(focusBefore, dealt);
     announce();
@@ -263,6 +265,9 @@ void Win32Runtime::place(HWND hwnd) {
 
 void Win32Runtime::unloadWindow() {
     timerEnabled_ = false;
+    if (IsWindow(controls_.window) == 0) {
+        return; // closed already (from outside, while a handler ran)
+    }
     KillTimer(controls_.window, kTimerId);
     if (DestroyWindow(controls_.window) == 0) {
         throw Fault("The window cannot be closed");
