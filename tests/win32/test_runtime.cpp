@@ -1151,9 +1151,21 @@ TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseIsToldAfterItAndWhatWaitedI
     };
     const UINT f4 = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
     std::thread sender;
+    std::atomic<bool> sending{false};
+    std::atomic<bool> sent{false};
     const Case cases[] = {
         {"a WM_CLOSE sent from another thread",
-         [&] { sender = std::thread([window] { SendMessageW(window, WM_CLOSE, 0, 0); }); }},
+         [&] {
+             sender = std::thread([&] {
+                 sending = true;
+                 SendMessageW(window, WM_CLOSE, 0, 0);
+                 sent = true;
+             });
+             // Sent as soon as the thread runs: the pause, begun meanwhile, answers it.
+             while (!sending.load()) {
+                 std::this_thread::yield();
+             }
+         }},
         {"a posted WM_CLOSE", [&] { PostMessageW(window, WM_CLOSE, 0, 0); }},
         {"the system menu's Close", [&] { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4 on a card",
@@ -1171,9 +1183,10 @@ TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseIsToldAfterItAndWhatWaitedI
         postClicks(rt().cardWindow(1), 3);
         c.ask();
         postClicks(rt().cardWindow(1), 3);
-        rt().sleep(100);
+        rt().sleep(300);
         if (sender.joinable()) {
-            sender.join(); // answered during the pause
+            EXPECT_TRUE(pumpUntil([&] { return sent.load(); }, 3000));
+            sender.join();
         }
         EXPECT_EQ(closes, 1);
         EXPECT_NE(IsWindow(window), FALSE) << "the pause itself closes nothing";
@@ -1188,6 +1201,10 @@ TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress)
     HWND card = rt().cardWindow(7);
     std::vector<std::int16_t> clicks;
     rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    // The libraries loaded beforehand, as a screen reader's first question has done.
+    EXPECT_EQ(Reader().read(card, OBJID_CLIENT).name, L"Face-down card");
+    std::atomic<bool> ready{false};
+    std::atomic<bool> pausing{false};
     std::atomic<bool> pauseOver{false};
     std::atomic<bool> done{false};
     std::wstring name;
@@ -1196,6 +1213,11 @@ TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress)
     // Another thread, as another process, asks through COM while this one pauses.
     std::thread reader([&] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const Reader loaded;
+        ready = true;
+        while (!pausing.load()) {
+            std::this_thread::yield();
+        }
         {
             const HeldObject object(card);
             if (object.object != nullptr) {
@@ -1210,6 +1232,10 @@ TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress)
         CoUninitialize();
         done = true;
     });
+    while (!ready.load()) {
+        std::this_thread::yield();
+    }
+    pausing = true;
     rt().sleep(1500);
     pauseOver = true;
     EXPECT_TRUE(clicks.empty()) << "the press was taken during the pause";
