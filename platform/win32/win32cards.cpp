@@ -39,7 +39,7 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             }
             break;
         case kApplyLayout:
-            runtime->applyLayout();
+            runtime->postedLayout();
             return 0;
         case kCardAction:
             runtime->cardAction(wParam);
@@ -316,10 +316,11 @@ void Win32Runtime::cardCommand(int id) {
     if (index < 1 || index > cards_.kLast || !takesClick(static_cast<std::int16_t>(index))) {
         return;
     }
+    const std::uint64_t applied = layoutsApplied_;
     if (cardClick_) {
         cardClick_(static_cast<std::int16_t>(index));
     }
-    applyLayout();
+    layoutAfterHandler(applied);
 }
 
 HRESULT Win32Runtime::pressCard(const CardLife& life) {
@@ -340,8 +341,9 @@ void Win32Runtime::cardAction(WPARAM serial) {
         if (life && life->serial == static_cast<std::uint64_t>(serial)) {
             const std::int16_t index = life->index;
             if (takesClick(index) && cardClick_) {
+                const std::uint64_t applied = layoutsApplied_;
                 cardClick_(index);
-                applyLayout();
+                layoutAfterHandler(applied);
             }
             return;
         }

@@ -156,7 +156,24 @@ void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
     }
 }
 
+bool Win32Runtime::layoutDue() const {
+    return !pending_.empty() || cardsChanged_ || boardHeld_ || narration_.pending();
+}
+
+void Win32Runtime::layoutAfterHandler(std::uint64_t appliedBefore) {
+    if (layoutsApplied_ == appliedBefore || layoutDue()) {
+        applyLayout();
+    }
+}
+
+void Win32Runtime::postedLayout() {
+    if (layoutPosted_) {
+        applyLayout();
+    }
+}
+
 void Win32Runtime::applyLayout() {
+    ++layoutsApplied_;
     layoutPosted_ = false;
     const HWND focusBefore = GetFocus();
     const bool dealt = cardsChanged_;

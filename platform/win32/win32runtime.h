@@ -127,6 +127,8 @@ public:
     // last call, each in one step. Runs when a handler returns, before the pause and a message
     // box, and from the picture box's message queue ahead of any input or paint.
     void applyLayout();
+    // The layout that a change posted for (kApplyLayout), unless it has been applied since.
+    void postedLayout();
     // Lays every control out afresh for a new DPI.
     void setDpi(int dpi);
     int dpi() const { return dpi_; }
@@ -194,6 +196,12 @@ private:
     };
 
     HWND existingCard(std::int16_t index) const;
+    // Whether anything waits for the layout: a place or visibility, cards made or destroyed,
+    // something to say.
+    bool layoutDue() const;
+    // After a click or tick handed to its handler: the layout, unless the handler's caller (the
+    // window's event wiring) has applied it since `appliedBefore` and nothing changed after.
+    void layoutAfterHandler(std::uint64_t appliedBefore);
     // Drops what is kept of a control whose window has gone: its pending layout and its brush.
     void forget(HWND gone);
     Entry& entryOf(HWND hwnd);
@@ -223,6 +231,7 @@ private:
     std::vector<HWND> spare_;   // windows of destroyed cards, hidden, for cards made later
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;
+    std::uint64_t layoutsApplied_ = 0; // applyLayout calls so far
     bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
     bool cardsChanged_ = false; // cards made or destroyed since the layout was last applied
     std::function<void(std::int16_t)> cardClick_;

@@ -34,10 +34,11 @@ void Win32Runtime::timerFired() {
     if (!timerEnabled_) {
         return;
     }
+    const std::uint64_t applied = layoutsApplied_;
     if (timerTick_) {
         timerTick_();
     }
-    applyLayout();
+    layoutAfterHandler(applied);
     if (timerEnabled_ && IsWindow(controls_.window) != 0) {
         armTimer(ticks_.next(steadyMilliseconds()));
     }
