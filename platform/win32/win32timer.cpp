@@ -1,7 +1,8 @@
 // Timer1 and the pause of the Win32 runtime services.
+#include "platform/win32/win32runtime.h"
+
 #include "platform/fault.h"
 #include "platform/win32/win32internal.h"
-#include "platform/win32/win32runtime.h"
 
 #include <algorithm>
 #include <string>
