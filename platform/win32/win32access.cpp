@@ -16,6 +16,8 @@ namespace platform::win32 {
 namespace {
 
 const wchar_t kFaceDownName[] = L"Face-down card";
+// The default action of a card, as the system names a push button's.
+const wchar_t kPressAction[] = L"Press";
 // The bit of a key message's lParam that says the key was down before: an auto-repeat.
 constexpr std::uint32_t kKeyWasDown = 1U << 30;
 // Announcements are objects of the window with ids 1..kLastAnnouncementId; the latest few
@@ -51,18 +53,34 @@ bool Win32Runtime::answerWith(HWND hwnd, WPARAM flags, AccessibleText text, LRES
 bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LRESULT& result) {
     const auto id = static_cast<LONG>(static_cast<DWORD>(objectId));
     std::weak_ptr<Win32Runtime*> alive = self_;
-    if (id == OBJID_CLIENT && cardIndexOf(hwnd) != 0) {
-        // A card: its name follows its caption, its description is its place on the board.
+    if (const std::int16_t index = cardIndexOf(hwnd); id == OBJID_CLIENT && index != 0) {
+        // A card: its name follows its caption, its description is its place on the board, its
+        // default action presses it. The object is the card's, not the window's: once the card
+        // has gone, it answers nothing, though its window may serve another card by then.
+        std::weak_ptr<const CardLife> life = lives_.at(static_cast<std::size_t>(index));
         AccessibleText text;
         text.role = ROLE_SYSTEM_PUSHBUTTON;
-        text.name = [hwnd] { return accessibleName(windowText(hwnd)); };
-        text.description = [alive, hwnd] {
+        text.connected = [alive, life] {
             const auto self = alive.lock();
-            if (!self || *self == nullptr) {
+            return self && *self != nullptr && !life.expired();
+        };
+        text.name = [hwnd] { return accessibleName(windowText(hwnd)); };
+        text.description = [alive, life] {
+            const auto self = alive.lock();
+            const auto card = life.lock();
+            if (!self || *self == nullptr || !card) {
                 return std::wstring();
             }
-            const std::int16_t index = (*self)->cardIndexOf(hwnd);
-            return index != 0 ? widen((*self)->narration_.placeText(index)) : std::wstring();
+            return widen((*self)->narration_.placeText(card->index));
+        };
+        text.defaultAction = kPressAction;
+        text.act = [alive, life]() -> HRESULT {
+            const auto self = alive.lock();
+            const auto card = life.lock();
+            if (!self || *self == nullptr || !card) {
+                return CO_E_OBJNOTCONNECTED;
+            }
+            return (*self)->pressCard(*card);
         };
         return answerWith(hwnd, flags, std::move(text), result);
     }

@@ -22,6 +22,12 @@ bool isSelf(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
 
+// What an object whose card has gone answers: nothing, and that it is no longer connected.
+template <typename... Out> HRESULT disconnected(Out*... out) {
+    ((out != nullptr ? void(*out = Out{}) : void()), ...);
+    return CO_E_OBJNOTCONNECTED;
+}
+
 // COM interfaces have no virtual destructor by design: the object deletes itself in Release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -82,15 +88,24 @@ public:
 
     // IAccessible: what the program knows itself.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (gone()) {
+            return disconnected(name);
+        }
         return textOf(child, text_.name, name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        if (gone()) {
+            return disconnected(description);
+        }
         if (!text_.description) {
             return textOf(child, [] { return std::wstring(); }, description);
         }
         return textOf(child, text_.description, description);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (gone()) {
+            return disconnected(role);
+        }
         if (role == nullptr) {
             return E_POINTER;
         }
@@ -102,6 +117,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        if (gone()) {
+            return disconnected(count);
+        }
         if (count == nullptr) {
             return E_POINTER;
         }
@@ -112,64 +130,118 @@ public:
         if (child != nullptr) {
             *child = nullptr;
         }
-        return E_INVALIDARG;
+        return gone() ? CO_E_OBJNOTCONNECTED : E_INVALIDARG;
     }
 
     // The rest is the window's, as the system's object gives it.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (gone()) {
+            return disconnected(parent);
+        }
         return standard_->get_accParent(parent);
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        if (gone()) {
+            return disconnected(value);
+        }
         return standard_->get_accValue(child, value);
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (gone()) {
+            return disconnected(state);
+        }
         return standard_->get_accState(child, state);
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        if (gone()) {
+            return disconnected(help);
+        }
         return standard_->get_accHelp(child, help);
     }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+        if (gone()) {
+            return disconnected(file, topic);
+        }
         return standard_->get_accHelpTopic(file, child, topic);
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        if (gone()) {
+            return disconnected(shortcut);
+        }
         return standard_->get_accKeyboardShortcut(child, shortcut);
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+        if (gone()) {
+            return disconnected(focus);
+        }
         return standard_->get_accFocus(focus);
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        if (gone()) {
+            return disconnected(selection);
+        }
         return standard_->get_accSelection(selection);
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-        return standard_->get_accDefaultAction(child, action);
+        if (gone()) {
+            return disconnected(action);
+        }
+        if (text_.defaultAction.empty()) {
+            return standard_->get_accDefaultAction(child, action);
+        }
+        return textOf(
+            child, [this] { return text_.defaultAction; }, action);
     }
     HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
+        if (gone()) {
+            return disconnected();
+        }
         return standard_->accSelect(flags, child);
     }
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                           VARIANT child) override {
+        if (gone()) {
+            return disconnected(left, top, width, height);
+        }
         return standard_->accLocation(left, top, width, height, child);
     }
     HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        if (gone()) {
+            return disconnected(end);
+        }
         return standard_->accNavigate(direction, start, end);
     }
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
+        if (gone()) {
+            return disconnected(child);
+        }
         return standard_->accHitTest(x, y, child);
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        return standard_->accDoDefaultAction(child);
+        if (gone()) {
+            return disconnected();
+        }
+        if (!text_.act) {
+            return standard_->accDoDefaultAction(child);
+        }
+        if (!isSelf(child)) {
+            return E_INVALIDARG;
+        }
+        return text_.act();
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override {
-        return E_NOTIMPL;
+        return gone() ? CO_E_OBJNOTCONNECTED : E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override {
-        return E_NOTIMPL;
+        return gone() ? CO_E_OBJNOTCONNECTED : E_NOTIMPL;
     }
 
 private:
     ~AccessibleObject() {
         standard_->Release();
     }
+
+    bool gone() const { return text_.connected && !text_.connected(); }
 
     HRESULT textOf(const VARIANT& child, const std::function<std::wstring()>& read, BSTR* out) {
         if (out == nullptr) {

@@ -54,10 +54,18 @@ struct AccessibleText {
     std::function<std::wstring()> name;
     std::function<std::wstring()> description; // may be empty
     LONG role = 0;
+    // False once what the object stands for has gone (a card destroyed, its window kept for
+    // another card): every call then fails with CO_E_OBJNOTCONNECTED. Empty: always there.
+    std::function<bool()> connected;
+    // The default action's name and the action itself (S_OK when it is taken, a failure when
+    // the object cannot act now). Empty: the standard object's.
+    std::wstring defaultAction;
+    std::function<HRESULT()> act;
 };
 
-// A COM object that answers name, role and description itself and hands everything else to
-// the window's standard object. Made with one reference.
+// A COM object that answers name, role, description and default action itself and hands
+// everything else to the window's standard object, while it is connected. Made with one
+// reference.
 IAccessible* makeAccessible(AccessibleLibraries& libraries, HWND hwnd, LONG objectId,
                             AccessibleText text);
 

@@ -13,6 +13,7 @@ namespace platform::win32 {
 
 using detail::cardText;
 using detail::kApplyLayout;
+using detail::kCardAction;
 
 namespace {
 
@@ -38,7 +39,10 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             }
             break;
         case kApplyLayout:
-            runtime->applyLayout();
+            runtime->postedLayout();
+            return 0;
+        case kCardAction:
+            runtime->cardAction(wParam);
             return 0;
         default:
             break;
@@ -171,6 +175,10 @@ void Win32Runtime::createCard(std::int16_t index) {
     }
     cards_.put(index, card);
     narration_.cardCreated(index);
+    // A new card, and so a new accessible object, even in a window that served another card.
+    lives_.at(static_cast<std::size_t>(index)) =
+        std::make_shared<const CardLife>(CardLife{index, ++lastSerial_});
+    NotifyWinEvent(EVENT_OBJECT_CREATE, card, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32Runtime::destroyCard(std::int16_t index) {
@@ -183,6 +191,9 @@ void Win32Runtime::destroyCard(std::int16_t index) {
     holdBoard();
     cardsChanged_ = true;
     narration_.cardDestroyed(index);
+    // The objects that screen readers hold for the card are disconnected from now on.
+    lives_.at(static_cast<std::size_t>(index)).reset();
+    NotifyWinEvent(EVENT_OBJECT_DESTROY, doomed, OBJID_CLIENT, CHILDID_SELF);
     // Its window is kept, hidden and without an id, for the next card made: making and
     // destroying a window costs far more than moving one. It is hidden with the layout, so that
     // a card made again in the same handler is only moved; until then its board paints nothing.
@@ -293,20 +304,50 @@ void Win32Runtime::drawCard(const DRAWITEMSTRUCT& item) {
     }
 }
 
-void Win32Runtime::cardCommand(int id) {
-    const int index = id - kFirstCardId;
-    if (index < 1 || index > 36 || !cardExists(static_cast<std::int16_t>(index))) {
-        return;
-    }
+bool Win32Runtime::takesClick(std::int16_t index) {
     // A click queued while the card still showed (during the pause) and handled after the
     // judgement hid it: a hidden card takes no click, whatever the system delivers.
-    if (visible(Control{ControlKind::Card, static_cast<std::int16_t>(index)}) == kFalse) {
+    return index >= 1 && index <= cards_.kLast && cardExists(index) &&
+           visible(Control{ControlKind::Card, index}) != kFalse;
+}
+
+void Win32Runtime::cardCommand(int id) {
+    const int index = id - kFirstCardId;
+    if (index < 1 || index > cards_.kLast || !takesClick(static_cast<std::int16_t>(index))) {
         return;
     }
+    const std::uint64_t applied = layoutsApplied_;
     if (cardClick_) {
         cardClick_(static_cast<std::int16_t>(index));
     }
-    applyLayout();
+    layoutAfterHandler(applied);
+}
+
+HRESULT Win32Runtime::pressCard(const CardLife& life) {
+    if (!takesClick(life.index)) {
+        return E_FAIL;
+    }
+    if (PostMessageW(controls_.picture.hwnd, kCardAction, static_cast<WPARAM>(life.serial), 0) ==
+        0) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void Win32Runtime::cardAction(WPARAM serial) {
+    // The press names the card it was made on: if that card has gone meanwhile (a deal came
+    // first), no card of the new board takes it.
+    for (const auto& life : lives_) {
+        if (life && life->serial == static_cast<std::uint64_t>(serial)) {
+            const std::int16_t index = life->index;
+            if (takesClick(index) && cardClick_) {
+                const std::uint64_t applied = layoutsApplied_;
+                cardClick_(index);
+                layoutAfterHandler(applied);
+            }
+            return;
+        }
+    }
 }
 
 } // namespace platform::win32

@@ -10,6 +10,8 @@ namespace platform::win32::detail {
 
 // Applies the pending layout; posted when the first change of a handler is recorded.
 inline constexpr UINT kApplyLayout = WM_APP + 2;
+// A screen reader's press on a card (wParam: the card's serial number), posted to the board.
+inline constexpr UINT kCardAction = WM_APP + 3;
 
 // A function of a system library, or null.
 template <typename Function> Function systemFunction(HMODULE library, const char* name) {

@@ -156,7 +156,24 @@ void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
     }
 }
 
+bool Win32Runtime::layoutDue() const {
+    return !pending_.empty() || cardsChanged_ || boardHeld_ || narration_.pending();
+}
+
+void Win32Runtime::layoutAfterHandler(std::uint64_t appliedBefore) {
+    if (layoutsApplied_ == appliedBefore || layoutDue()) {
+        applyLayout();
+    }
+}
+
+void Win32Runtime::postedLayout() {
+    if (layoutPosted_) {
+        applyLayout();
+    }
+}
+
 void Win32Runtime::applyLayout() {
+    ++layoutsApplied_;
     layoutPosted_ = false;
     const HWND focusBefore = GetFocus();
     const bool dealt = cardsChanged_;
@@ -195,6 +212,8 @@ void Win32Runtime::applyLayout() {
         if (IsWindowVisible(board) != 0) {
             paintBoardAtOnce();
         }
+        // The board's children are other cards now: a screen reader reads them afresh.
+        NotifyWinEvent(EVENT_OBJECT_REORDER, board, OBJID_CLIENT, CHILDID_SELF);
     }
     placeFocus(focusBefore, dealt);
     announce();
@@ -263,6 +282,9 @@ void Win32Runtime::place(HWND hwnd) {
 
 void Win32Runtime::unloadWindow() {
     timerEnabled_ = false;
+    if (IsWindow(controls_.window) == 0) {
+        return; // closed already (from outside, while a handler ran)
+    }
     KillTimer(controls_.window, kTimerId);
     if (DestroyWindow(controls_.window) == 0) {
         throw Fault("The window cannot be closed");

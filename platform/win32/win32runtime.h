@@ -12,6 +12,8 @@
 #define NOMINMAX
 #endif
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,6 +56,10 @@ struct Controls {
 
 // The control id of card i inside the picture box.
 inline constexpr int kFirstCardId = 1000;
+// The most clicks, key presses and other input that the judgement pause holds back for
+// afterwards: a person makes one in about 100 ms, so this is three seconds of input behind one
+// pause, and the same limit as the event wiring's. What comes beyond it is dropped.
+inline constexpr std::size_t kMaxInputHeld = 32;
 // The timer id of `Timer1` on the window.
 inline constexpr UINT_PTR kTimerId = 1;
 
@@ -96,6 +102,8 @@ public:
     // Where the events of the controls go.
     void onCardClick(std::function<void(std::int16_t)> handler) { cardClick_ = std::move(handler); }
     void onTimer(std::function<void()> handler) { timerTick_ = std::move(handler); }
+    // Where a close asked for during the pause goes, once the pause is over.
+    void onClose(std::function<void()> handler) { closeAsked_ = std::move(handler); }
 
     // --- called from the window procedures -------------------------------------------------
     // WM_ERASEBKGND of the window and the picture box: fills them with their BackColor.
@@ -108,10 +116,19 @@ public:
     void cardCommand(int id);
     // WM_TIMER of `Timer1`.
     void timerFired();
+    // A card's default action taken by a screen reader, posted with the card's serial number:
+    // a click on that card, if it is still on the board and shows.
+    void cardAction(WPARAM serial);
+    // True while the judgement pause blocks; a close asked for now (a sent WM_CLOSE) is told
+    // with closeAskedInPause() and raised when the pause is over.
+    bool pausing() const { return pausing_; }
+    void closeAskedInPause() { closePending_ = true; }
     // Moves, sizes, shows and hides the controls whose place or visibility changed since the
     // last call, each in one step. Runs when a handler returns, before the pause and a message
     // box, and from the picture box's message queue ahead of any input or paint.
     void applyLayout();
+    // The layout that a change posted for (kApplyLayout), unless it has been applied since.
+    void postedLayout();
     // Lays every control out afresh for a new DPI.
     void setDpi(int dpi);
     int dpi() const { return dpi_; }
@@ -141,6 +158,32 @@ public:
     bool notifiesUiAutomation() const { return notifies_; }
 
 private:
+    // One card from its creation to its destruction. A card's accessible objects hold it
+    // weakly: once the card has gone they are disconnected, though its window lives on for
+    // another card.
+    struct CardLife {
+        std::int16_t index = 0;
+        std::uint64_t serial = 0;
+    };
+    // What the pause holds back of the messages posted meanwhile.
+    struct Held {
+        std::vector<MSG> kept;
+        std::size_t starts = 0; // clicks, key presses and other input kept
+        std::size_t ends = 0;   // button and key releases kept
+        bool quit = false;
+        int quitCode = 0;
+    };
+
+    // Takes what is posted during the pause out of the queue: a screen reader's calls are
+    // answered, a close noted, the rest held (up to the limit) for afterwards.
+    void holdPosted(Held& held);
+    void hold(Held& held, const MSG& message);
+    bool isCloseRequest(const MSG& message) const;
+    // Whether card `index` takes a click now: it exists and shows (or is about to).
+    bool takesClick(std::int16_t index);
+    // A screen reader's press on a card: posted, as a click is, so that it waits for the
+    // handler that runs. Fails for a card that does not show.
+    HRESULT pressCard(const CardLife& life);
     // Answers WM_GETOBJECT with an accessible object of `hwnd` that serves `text`.
     bool answerWith(HWND hwnd, WPARAM flags, AccessibleText text, LRESULT& result);
 
@@ -154,6 +197,12 @@ private:
     };
 
     HWND existingCard(std::int16_t index) const;
+    // Whether anything waits for the layout: a place or visibility, cards made or destroyed,
+    // something to say.
+    bool layoutDue() const;
+    // After a click or tick handed to its handler: the layout, unless the handler's caller (the
+    // window's event wiring) has applied it since `appliedBefore` and nothing changed after.
+    void layoutAfterHandler(std::uint64_t appliedBefore);
     // Drops what is kept of a control whose window has gone: its pending layout and its brush.
     void forget(HWND gone);
     Entry& entryOf(HWND hwnd);
@@ -183,15 +232,21 @@ private:
     std::vector<HWND> spare_;   // windows of destroyed cards, hidden, for cards made later
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;
+    std::uint64_t layoutsApplied_ = 0; // applyLayout calls so far
     bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
     bool cardsChanged_ = false; // cards made or destroyed since the layout was last applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
+    std::function<void()> closeAsked_;
+    bool pausing_ = false;
+    bool closePending_ = false;
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
     Narration narration_;
     AccessibleLibraries libraries_;
+    std::array<std::shared_ptr<const CardLife>, 37> lives_; // by card index
+    std::uint64_t lastSerial_ = 0;
     // Read by the accessible objects, which a screen reader may hold longer than the services
     // live: null once they are gone.
     std::shared_ptr<Win32Runtime*> self_;

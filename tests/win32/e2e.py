@@ -197,6 +197,7 @@ class Listener(ProbeProcess):
 
 ROLE_PUSHBUTTON, ROLE_ALERT, ROLE_STATICTEXT = 0x2B, 0x08, 0x29
 OBJID_CLIENT = -4
+CO_E_OBJNOTCONNECTED, E_FAIL = "800401fd", "80004005"
 
 
 def check(condition, message):
@@ -799,6 +800,111 @@ class Run:
             log.close()
         self.menu(1)
         self.exit_status(0)
+
+    # --- an object kept across a deal; a flood of input and a close during the pause ----------
+
+    def scenario_keep(self):
+        """A card's object, kept by a screen reader across a deal that reuses its window, answers
+        nothing once its card has gone; its press does nothing to the new board; a new object of
+        the window is the new card's."""
+        shown = self.deal(20)
+        places = self.grid_places(shown)
+        index = next(i for i, place in places.items() if place == (4, 2))
+        window = shown[index].hwnd
+        keeper = subprocess.Popen([self.args.wine_run, self.args.probe, "keep", window], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True, encoding="utf-8")
+        try:
+            held = json.loads(keeper.stdout.readline() or "null")
+            check(held is not None, "the probe took no object of the card")
+            got = (held["name"], held["role"], held["description"])
+            wanted = ("Face-down card", ROLE_PUSHBUTTON, "row 4, column 2")
+            check(got == wanted, f"card {index}'s object reads {got}, not {wanted}")
+            new_board = self.deal(36)
+            now = self.probe.latest().cards()
+            reused = next((i for i, card in now.items() if card.hwnd == window), None)
+            check(reused is not None, f"card {index}'s window serves no card of the new board")
+            keeper.stdin.write("again\n")
+            keeper.stdin.flush()
+            after = json.loads(keeper.stdout.readline() or "null")
+            check(after is not None, "the probe read nothing after the deal")
+            keeper.wait(timeout=30)
+        finally:
+            if keeper.poll() is None:
+                keeper.kill()
+            keeper.wait(timeout=10)
+        self.log.write(json.dumps({"kept": held, "after": after}) + "\n")
+        answers = {call: answer["hr"] for call, answer in after["calls"].items()}
+        wrong = {call: hr for call, hr in answers.items() if hr not in (CO_E_OBJNOTCONNECTED, E_FAIL)}
+        check(not wrong, f"the object of card {index}, whose window is card {reused}'s now, answers "
+              f"{wrong} ({ {c: a.get('text') for c, a in after['calls'].items() if a.get('text')} })")
+        texts = {call: answer["text"] for call, answer in after["calls"].items() if answer.get("text")}
+        check(not texts, f"the object of a card gone reads {texts}")
+        row, column = self.grid_places(new_board)[reused]
+        fresh = after["fresh"]
+        check((fresh["id"] - FIRST_CARD_ID, fresh["name"], fresh["description"]) ==
+              (reused, "Face-down card", f"row {row}, column {column}"),
+              f"a new object of the window reads {fresh}, not card {reused} at row {row}, column {column}")
+        check(held["defaultAction"] == "Press",
+              f"while its card was there, the object offered {held['defaultAction']!r}, not a press")
+        # The press of the object kept took nothing on the new board: once a click has turned a
+        # card (the press, posted before it, would have been handled first), that card alone shows.
+        target = next(i for i in sorted(new_board) if i != reused)
+        self.click_card(target)
+        self.card_text(target)
+        turned = [i for i, card in self.probe.latest().cards().items() if card.text]
+        check(turned == [target], f"after one click the cards {turned} show a number, not card {target} alone")
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_flood(self):
+        """10,000 clicks and key presses posted on six cards during one judgement pause, then a
+        WM_CLOSE: the program ends soon after the pause with status 0, and the pair was judged."""
+        self.deal(20)
+        flooder = subprocess.Popen([self.args.wine_run, self.args.probe, "flood"], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                   encoding="utf-8")
+        try:
+            shown = sorted(self.probe.latest().shown_cards())
+            first, second = shown[0], shown[1]
+            self.click_card(first)
+            self.card_text(first)
+            mark = self.probe.count()
+            self.click_card(second)
+            report = json.loads(flooder.stdout.readline() or "null")
+            posted_at = time.monotonic()
+            check(report is not None, "the flood was not posted")
+            flooder.wait(timeout=30)
+        finally:
+            if flooder.poll() is None:
+                flooder.kill()
+            flooder.wait(timeout=10)
+        self.log.write(json.dumps({"flood": report}) + "\n")
+        check(report["posted"] == 10000 and report["close"], f"the probe posted {report}")
+        ceiling = 30
+        try:
+            status = self.game.wait(timeout=ceiling)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure(f"the game did not end within {ceiling} s of a WM_CLOSE behind 10,000 posted messages")
+        ended = time.monotonic() - posted_at
+        check(status == 0, f"the game ended with status {status}, not 0")
+        # The board as it last stood still (for 100 ms or more: in a pause or between clicks, not
+        # half laid out): every card that left the board left with its partner of the same
+        # number, at most the two cards of a pause show a number, and no fault box ever showed.
+        wait_for(lambda: self.probe.latest() is not None and not self.probe.latest().windows, 10,
+                 "the probe still sees the game's window")
+        history = self.probe.since(mark)
+        check(not any(s.box() for s in history if s.windows), "a message box showed during the flood")
+        steady = [s for s, after in zip(history, history[1:])
+                  if s.windows and len(s.cards()) == 20 and after.time - s.time >= 100]
+        check(steady, "the probe saw no board standing still after the second pick")
+        last = steady[-1].cards()
+        left = sorted(card.text for card in last.values() if not card.visible)
+        check(left[0::2] == left[1::2], f"the cards that left the board do not pair up: {left}")
+        turned = sorted(i for i, card in last.items() if card.visible and card.text)
+        check(len(turned) <= 2, f"the cards {turned} show a number at once")
+        print(f"posting took {report['postingMs']} ms (all in the pause: {report['inPause']}); "
+              f"the game ended {ended:.2f} s after the close was posted")
 
 
 def set_dpi(args, dpi):

@@ -7,6 +7,13 @@
 //                       screen reader does and prints each with the name, role and description
 //                       that oleacc reads from the object it names
 //   probe names         prints the name, role, description and state of every card's object
+//   probe keep HWND     takes the object of one card and keeps it: prints what it reads, waits
+//                       for a line on its input (after a deal, say), then prints what every
+//                       call of the object kept answers, its default action included, and
+//                       what a new object of the same window reads
+//   probe flood         waits for the judgement pause (two cards show a number), posts 10,000
+//                       clicks and key presses on six cards and then WM_CLOSE, and prints
+//                       what it posted and whether the pause still held when it was done
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -391,6 +398,192 @@ int listen() {
     return 0;
 }
 
+// --- an object kept across a deal, and a flood of input during the pause --------------------
+
+std::string hresult(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\"%08lx\"", static_cast<unsigned long>(result));
+    return text;
+}
+
+VARIANT selfChild() {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+// Every call of a card's object, each with its result; the texts read when there are any.
+std::string callAll(IAccessible* object) {
+    const VARIANT self = selfChild();
+    std::string out = "{";
+    const auto add = [&](const char* call, HRESULT result, const std::wstring* text = nullptr) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += std::string("\"") + call + "\":{\"hr\":" + hresult(result);
+        if (text != nullptr) {
+            out += ",\"text\":" + json(*text);
+        }
+        out += "}";
+    };
+    BSTR text = nullptr;
+    HRESULT result = object->get_accName(self, &text);
+    std::wstring read = bstrText(text);
+    add("name", result, &read);
+    text = nullptr;
+    result = object->get_accDescription(self, &text);
+    read = bstrText(text);
+    add("description", result, &read);
+    text = nullptr;
+    result = object->get_accDefaultAction(self, &text);
+    read = bstrText(text);
+    add("defaultAction", result, &read);
+    VARIANT value{};
+    result = object->get_accRole(self, &value);
+    VariantClear(&value);
+    add("role", result);
+    result = object->get_accState(self, &value);
+    VariantClear(&value);
+    add("state", result);
+    long left = 0, top = 0, width = 0, height = 0;
+    add("location", object->accLocation(&left, &top, &width, &height, self));
+    IDispatch* parent = nullptr;
+    result = object->get_accParent(&parent);
+    if (parent != nullptr) {
+        parent->Release();
+    }
+    add("parent", result);
+    result = object->accNavigate(NAVDIR_NEXT, self, &value);
+    VariantClear(&value);
+    add("navigate", result);
+    add("doDefaultAction", object->accDoDefaultAction(self));
+    return out + "}";
+}
+
+IAccessible* objectOf(HWND hwnd) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&object)))) {
+        return nullptr;
+    }
+    return object;
+}
+
+int keep(HWND card) {
+    IAccessible* kept = objectOf(card);
+    if (kept == nullptr) {
+        std::fprintf(stderr, "the card has no object\n");
+        return 1;
+    }
+    const Read before = readObject(kept, selfChild());
+    BSTR text = nullptr;
+    std::wstring action;
+    if (kept->get_accDefaultAction(selfChild(), &text) == S_OK) {
+        action = bstrText(text);
+    }
+    std::printf("{\"kept\":true%s,\"defaultAction\":%s}\n", readJson(before).c_str(),
+                json(action).c_str());
+    std::fflush(stdout);
+    char line[64];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        kept->Release();
+        return 1;
+    }
+    const std::string calls = callAll(kept);
+    kept->Release();
+    IAccessible* fresh = objectOf(card);
+    Read now;
+    if (fresh != nullptr) {
+        now = readObject(fresh, selfChild());
+        fresh->Release();
+    }
+    std::printf("{\"calls\":%s,\"fresh\":{\"id\":%lld%s}}\n", calls.c_str(),
+                static_cast<long long>(GetWindowLongPtrW(card, GWLP_ID)), readJson(now).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The cards that show, by id, and how many of them show a number.
+std::vector<HWND> shownCards(HWND main, int& turned) {
+    std::vector<HWND> cards;
+    EnumChildWindows(main, collectCards, reinterpret_cast<LPARAM>(&cards));
+    std::vector<HWND> shown;
+    turned = 0;
+    for (HWND card : cards) {
+        if (IsWindowVisible(card) != 0) {
+            shown.push_back(card);
+            turned += textOf(card).empty() ? 0 : 1;
+        }
+    }
+    return shown;
+}
+
+int flood() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+    };
+    HWND main = nullptr;
+    std::vector<HWND> shown;
+    int turned = 0;
+    // The pause: two cards show their numbers (read without a message, which the paused game
+    // would not answer).
+    for (;;) {
+        main = FindWindowW(kGameClass, nullptr);
+        if (main != nullptr) {
+            shown = shownCards(main, turned);
+            if (turned == 2 && shown.size() >= 6) {
+                break;
+            }
+        }
+        if (elapsed() > 60000) {
+            std::fprintf(stderr, "no pause came\n");
+            return 1;
+        }
+        Sleep(1);
+    }
+    const long long seen = elapsed();
+    std::vector<HWND> pair;
+    for (HWND card : shown) {
+        if (!textOf(card).empty()) {
+            pair.push_back(card);
+        }
+    }
+    constexpr int kMessages = 10000;
+    const UINT scan = MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC);
+    int posted = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        HWND card = shown[static_cast<std::size_t>(i / 4 % 6)];
+        switch (i % 4) {
+        case 0:
+            posted += PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)) != 0;
+            break;
+        case 1:
+            posted += PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5)) != 0;
+            break;
+        case 2:
+            posted +=
+                PostMessageW(card, WM_KEYDOWN, VK_SPACE, static_cast<LPARAM>(1U | scan << 16)) != 0;
+            break;
+        default:
+            posted += PostMessageW(card, WM_KEYUP, VK_SPACE,
+                                   static_cast<LPARAM>(1U | scan << 16 | 3U << 30)) != 0;
+            break;
+        }
+    }
+    const bool closed = PostMessageW(main, WM_CLOSE, 0, 0) != 0;
+    const long long done = elapsed();
+    // Still the same pause: both cards of the pair still show their numbers.
+    const bool inPause = !textOf(pair[0]).empty() && !textOf(pair[1]).empty();
+    std::printf("{\"posted\":%d,\"close\":%s,\"postingMs\":%lld,\"inPause\":%s}\n", posted,
+                closed ? "true" : "false", done - seen, inPause ? "true" : "false");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -403,10 +596,21 @@ int wmain(int argc, wchar_t** argv) {
         CoUninitialize();
         return status;
     }
+    if (argc == 3 && std::wstring(argv[1]) == L"keep") {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const auto value = static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16));
+        const int status = keep(reinterpret_cast<HWND>(value));
+        CoUninitialize();
+        return status;
+    }
+    if (argc == 2 && std::wstring(argv[1]) == L"flood") {
+        return flood();
+    }
     if (argc == 3 && std::wstring(argv[1]) == L"close") {
         const auto value = static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16));
         return PostMessageW(reinterpret_cast<HWND>(value), WM_CLOSE, 0, 0) != 0 ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: probe watch | probe close HWND | probe listen | probe names\n");
+    std::fprintf(stderr, "usage: probe watch | probe close HWND | probe listen | probe names | "
+                         "probe keep HWND | probe flood\n");
     return 64;
 }

@@ -7,12 +7,14 @@
 #include "window/win32/frmmain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <oleacc.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -906,6 +908,343 @@ TEST_F(Win32RuntimeTest, theFocusIsDrawnOnTheFocusedCardOnly) {
         EXPECT_GT(focusMarks(focused), 10) << "no focus rectangle on the focused card";
         EXPECT_EQ(focusMarks(other), 0) << "a focus rectangle on the card without the focus";
     }
+}
+
+// --- accessible objects follow the card; the pause holds input back and lets a close through --
+
+// A card's object as a screen reader takes it, released when it goes.
+struct HeldObject {
+    IAccessible* object = nullptr;
+    explicit HeldObject(HWND hwnd) {
+        const Reader reader;
+        if (reader.fromWindow == nullptr ||
+            FAILED(reader.fromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                     reinterpret_cast<void**>(&object)))) {
+            object = nullptr;
+        }
+    }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+    ~HeldObject() {
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
+};
+
+VARIANT selfChild() {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+std::wstring takeText(BSTR text) {
+    std::wstring out = text != nullptr ? std::wstring(text) : std::wstring();
+    SysFreeString(text);
+    return out;
+}
+
+TEST_F(Win32RuntimeTest, aCardsObjectAnswersNothingOnceItsCardHasGoneThoughItsWindowServesAnother) {
+    shownCard(5);
+    HWND window = rt().cardWindow(5);
+    const HeldObject kept(window);
+    ASSERT_NE(kept.object, nullptr);
+    BSTR text = nullptr;
+    ASSERT_EQ(kept.object->get_accName(selfChild(), &text), S_OK);
+    EXPECT_EQ(takeText(text), L"Face-down card");
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+
+    // The next card made takes the window, face up and in another place.
+    rt().destroyCard(5);
+    const Control next = shownCard(2);
+    ASSERT_EQ(rt().cardWindow(2), window) << "the window was not kept for the next card";
+    rt().setCaption(next, "8");
+    settle();
+
+    struct Call {
+        const char* name;
+        std::function<HRESULT(IAccessible*)> call;
+    };
+    const Call calls[] = {
+        {"name",
+         [](IAccessible* o) {
+             BSTR t = nullptr;
+             const HRESULT r = o->get_accName(selfChild(), &t);
+             SysFreeString(t);
+             return r;
+         }},
+        {"description",
+         [](IAccessible* o) {
+             BSTR t = nullptr;
+             const HRESULT r = o->get_accDescription(selfChild(), &t);
+             SysFreeString(t);
+             return r;
+         }},
+        {"default action",
+         [](IAccessible* o) {
+             BSTR t = nullptr;
+             const HRESULT r = o->get_accDefaultAction(selfChild(), &t);
+             SysFreeString(t);
+             return r;
+         }},
+        {"role",
+         [](IAccessible* o) {
+             VARIANT v{};
+             return o->get_accRole(selfChild(), &v);
+         }},
+        {"state",
+         [](IAccessible* o) {
+             VARIANT v{};
+             return o->get_accState(selfChild(), &v);
+         }},
+        {"location",
+         [](IAccessible* o) {
+             long l = 0, t = 0, w = 0, h = 0;
+             return o->accLocation(&l, &t, &w, &h, selfChild());
+         }},
+        {"parent",
+         [](IAccessible* o) {
+             IDispatch* p = nullptr;
+             const HRESULT r = o->get_accParent(&p);
+             if (p != nullptr) {
+                 p->Release();
+             }
+             return r;
+         }},
+        {"children",
+         [](IAccessible* o) {
+             long n = 0;
+             return o->get_accChildCount(&n);
+         }},
+        {"navigate",
+         [](IAccessible* o) {
+             VARIANT v{};
+             const HRESULT r = o->accNavigate(NAVDIR_NEXT, selfChild(), &v);
+             VariantClear(&v);
+             return r;
+         }},
+        {"hit test",
+         [](IAccessible* o) {
+             VARIANT v{};
+             const HRESULT r = o->accHitTest(0, 0, &v);
+             VariantClear(&v);
+             return r;
+         }},
+        {"focus",
+         [](IAccessible* o) {
+             VARIANT v{};
+             const HRESULT r = o->get_accFocus(&v);
+             VariantClear(&v);
+             return r;
+         }},
+        {"press", [](IAccessible* o) { return o->accDoDefaultAction(selfChild()); }},
+    };
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.call(kept.object), CO_E_OBJNOTCONNECTED) << c.name;
+    }
+    // The window's object now is the new card's.
+    const HeldObject fresh(window);
+    ASSERT_NE(fresh.object, nullptr);
+    text = nullptr;
+    ASSERT_EQ(fresh.object->get_accName(selfChild(), &text), S_OK);
+    EXPECT_EQ(takeText(text), L"8");
+    // The kept object's press reached no card: the new object's press is the only click.
+    ASSERT_EQ(fresh.object->accDoDefaultAction(selfChild()), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{2}));
+}
+
+TEST_F(Win32RuntimeTest, aHiddenCardsPressFailsAndClicksNothing) {
+    const Control card = shownCard(3);
+    const HeldObject object(rt().cardWindow(3));
+    ASSERT_NE(object.object, nullptr);
+    BSTR text = nullptr;
+    ASSERT_EQ(object.object->get_accDefaultAction(selfChild(), &text), S_OK);
+    EXPECT_EQ(takeText(text), L"Press");
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    // Hidden as a pair is, laid out or not yet.
+    for (const bool laidOut : {false, true}) {
+        SCOPED_TRACE(laidOut ? "hidden on the screen" : "hidden, the layout pending");
+        rt().setVisible(card, kFalse);
+        if (laidOut) {
+            settle();
+        }
+        EXPECT_EQ(object.object->accDoDefaultAction(selfChild()), E_FAIL);
+        rt().setVisible(card, kTrue);
+        settle();
+    }
+    // Shown, it takes the press: the one click made.
+    ASSERT_EQ(object.object->accDoDefaultAction(selfChild()), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{3}));
+}
+
+TEST_F(Win32RuntimeTest, theBoardTellsScreenReadersThatItsCardsChanged) {
+    shownCard(4);
+    HWND gone = rt().cardWindow(4);
+    std::vector<HeardEvent> heard;
+    g_heard = &heard;
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER, nullptr, hearEvent,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    rt().destroyCard(4);
+    rt().createCard(4); // takes the same window
+    rt().createCard(6); // a window of its own
+    rt().setVisible(rt().card(6), kTrue);
+    rt().applyLayout();
+    const auto heardOf = [&](DWORD event, HWND hwnd) {
+        return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+            return e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT;
+        });
+    };
+    HWND made = rt().cardWindow(6);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return heardOf(EVENT_OBJECT_DESTROY, gone) && heardOf(EVENT_OBJECT_CREATE, gone) &&
+                   heardOf(EVENT_OBJECT_CREATE, made) && heardOf(EVENT_OBJECT_REORDER, picture());
+        },
+        3000))
+        << heard.size() << " events heard";
+    UnhookWinEvent(hook);
+    g_heard = nullptr;
+}
+
+// Clicks posted on a card, as another program posts them: a press and a release each.
+void postClicks(HWND card, int clicks) {
+    for (int i = 0; i < clicks; ++i) {
+        PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+}
+
+TEST_F(Win32RuntimeTest, thePauseHoldsPostedInputBackAndDropsWhatNoPersonCouldMake) {
+    shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    settle();
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    postClicks(rt().cardWindow(1), 100);
+    rt().sleep(100);
+    EXPECT_TRUE(clicks.empty()) << "no input is handled during the pause";
+    // A click made after the pause comes after all that was kept.
+    postClicks(rt().cardWindow(2), 1);
+    EXPECT_TRUE(pumpUntil([&] { return !clicks.empty() && clicks.back() == 2; }, 5000));
+    std::vector<std::int16_t> wanted(platform::win32::kMaxInputHeld, 1);
+    wanted.push_back(2);
+    EXPECT_EQ(clicks, wanted);
+}
+
+TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseIsToldAfterItAndWhatWaitedIsDropped) {
+    shownCard(1);
+    const Control second = shownCard(2);
+    rt().setLeft(second, 1560);
+    settle();
+    HWND window = form_->handle();
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const UINT f4 = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
+    std::thread sender;
+    std::atomic<bool> sending{false};
+    std::atomic<bool> sent{false};
+    const Case cases[] = {
+        {"a WM_CLOSE sent from another thread",
+         [&] {
+             sender = std::thread([&] {
+                 sending = true;
+                 SendMessageW(window, WM_CLOSE, 0, 0);
+                 sent = true;
+             });
+             // Sent as soon as the thread runs: the pause, begun meanwhile, answers it.
+             while (!sending.load()) {
+                 std::this_thread::yield();
+             }
+         }},
+        {"a posted WM_CLOSE", [&] { PostMessageW(window, WM_CLOSE, 0, 0); }},
+        {"the system menu's Close", [&] { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4 on a card",
+         [&] {
+             PostMessageW(rt().cardWindow(1), WM_SYSKEYDOWN, VK_F4,
+                          static_cast<LPARAM>(1U | f4 << 16 | 1U << 29));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int closes = 0;
+        std::vector<std::int16_t> clicks;
+        rt().onClose([&] { ++closes; });
+        rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+        postClicks(rt().cardWindow(1), 3);
+        c.ask();
+        postClicks(rt().cardWindow(1), 3);
+        rt().sleep(300);
+        if (sender.joinable()) {
+            EXPECT_TRUE(pumpUntil([&] { return sent.load(); }, 3000));
+            sender.join();
+        }
+        EXPECT_EQ(closes, 1);
+        EXPECT_NE(IsWindow(window), FALSE) << "the pause itself closes nothing";
+        postClicks(rt().cardWindow(2), 1);
+        EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
+        EXPECT_EQ(clicks, (std::vector<std::int16_t>{2})) << "input held behind the close ran";
+    }
+}
+
+TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress) {
+    shownCard(7);
+    HWND card = rt().cardWindow(7);
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    // The libraries loaded beforehand, as a screen reader's first question has done.
+    EXPECT_EQ(Reader().read(card, OBJID_CLIENT).name, L"Face-down card");
+    std::atomic<bool> ready{false};
+    std::atomic<bool> pausing{false};
+    std::atomic<bool> pauseOver{false};
+    std::atomic<bool> done{false};
+    std::wstring name;
+    HRESULT pressed = E_UNEXPECTED;
+    bool answeredInPause = false;
+    // Another thread, as another process, asks through COM while this one pauses.
+    std::thread reader([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const Reader loaded;
+        ready = true;
+        while (!pausing.load()) {
+            std::this_thread::yield();
+        }
+        {
+            const HeldObject object(card);
+            if (object.object != nullptr) {
+                BSTR text = nullptr;
+                if (object.object->get_accName(selfChild(), &text) == S_OK) {
+                    name = takeText(text);
+                }
+                pressed = object.object->accDoDefaultAction(selfChild());
+            }
+            answeredInPause = !pauseOver.load();
+        }
+        CoUninitialize();
+        done = true;
+    });
+    while (!ready.load()) {
+        std::this_thread::yield();
+    }
+    pausing = true;
+    rt().sleep(1500);
+    pauseOver = true;
+    EXPECT_TRUE(clicks.empty()) << "the press was taken during the pause";
+    EXPECT_TRUE(pumpUntil([&] { return done.load() && !clicks.empty(); }, 5000));
+    reader.join();
+    EXPECT_TRUE(answeredInPause) << "the questions waited for the pause to end";
+    EXPECT_EQ(name, L"Face-down card");
+    EXPECT_EQ(pressed, S_OK);
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{7}));
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 namespace window::win32 {
 
+static_assert(platform::win32::kMaxInputHeld == EventWiring::kMaxWaiting,
+              "the pause holds back as much input as the event wiring lets wait");
+
 namespace {
 
 using platform::win32::FontFace;
@@ -119,6 +122,7 @@ frmmain::frmmain(HINSTANCE instance) {
     });
     runtime_->onCardClick([this](std::int16_t index) { dispatch(Event::CardClick, index); });
     runtime_->onTimer([this] { dispatch(Event::Timer); });
+    runtime_->onClose([this] { dispatch(Event::Close); });
 }
 
 frmmain::~frmmain() {
@@ -304,7 +308,20 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_CLOSE:
+        // Sent during the judgement pause (a posted one the pause takes itself): the close
+        // goes ahead of all waiting input once the handler is done.
+        if (runtime_->pausing()) {
+            runtime_->closeAskedInPause();
+            return 0;
+        }
+        break;
     case WM_DESTROY:
+        // Closed while a handler runs (under its message box): what waits for the handler
+        // would only run into a closed window, and the close drops it.
+        if (events_->busy()) {
+            events_->raise(Event::Close);
+        }
         PostQuitMessage(events_->exitCode());
         return 0;
     default:
