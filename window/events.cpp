@@ -2,6 +2,8 @@
 // outside every trap.
 #include "window/events.h"
 
+#include "platform/scopedflag.h"
+
 #include <exception>
 
 namespace window {
@@ -103,13 +105,7 @@ bool EventWiring::raise(Event event, std::int16_t index) {
         return true;
     }
     // Cleared however the loop is left, a fault in the front end's after-handler work included.
-    struct Running {
-        bool& flag;
-        explicit Running(bool& running) : flag(running) { flag = true; }
-        ~Running() { flag = false; }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
-    } running(running_);
+    const platform::ScopedFlag running(running_);
     Pending next{event, index, deals_};
     for (;;) {
         const Outcome outcome = runTrapped(next);

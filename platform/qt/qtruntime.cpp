@@ -2,6 +2,7 @@
 #include "platform/qt/qtruntime.h"
 
 #include "platform/fault.h"
+#include "platform/scopedflag.h"
 #include "platform/qt/accessibility.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
@@ -286,19 +287,20 @@ void QtRuntime::answerQuestionsUntil(std::int32_t milliseconds) {
     // it, and the thread sleeps between them. Its actions, the game's timer and a close request
     // reach the event wiring, which holds them until the running handler has returned. The
     // focus's place and the focus after a menu command wait until the pause is over.
-    pausing_ = true;
     const bool placeWaits = placeTimer_.isActive();
     const bool focusWaits = focusTimer_.isActive();
     placeTimer_.stop();
     focusTimer_.stop();
-    QEventLoop pause;
-    QTimer end;
-    end.setSingleShot(true);
-    end.setTimerType(Qt::PreciseTimer);
-    connect(&end, &QTimer::timeout, &pause, &QEventLoop::quit);
-    end.start(std::max(milliseconds, 0));
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
-    pausing_ = false;
+    {
+        const ScopedFlag pausing(pausing_);
+        QEventLoop pause;
+        QTimer end;
+        end.setSingleShot(true);
+        end.setTimerType(Qt::PreciseTimer);
+        connect(&end, &QTimer::timeout, &pause, &QEventLoop::quit);
+        end.start(std::max(milliseconds, 0));
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     if (placeWaits || placeAfterPause_) {
         placeTimer_.start();
     }

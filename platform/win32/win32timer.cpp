@@ -2,6 +2,7 @@
 #include "platform/win32/win32runtime.h"
 
 #include "platform/fault.h"
+#include "platform/scopedflag.h"
 #include "platform/win32/win32internal.h"
 
 #include <algorithm>
@@ -153,13 +154,7 @@ void Win32Runtime::sleep(std::int32_t milliseconds) {
     // afterwards, in order, up to kMaxInputHeld; a close is raised when it is over, ahead of
     // everything else. Input from the mouse and the keyboard stays in the queue as it was, and
     // so does the key state that it sets.
-    struct Pausing {
-        bool& flag;
-        explicit Pausing(bool& pausing) : flag(pausing) { flag = true; }
-        ~Pausing() { flag = false; }
-        Pausing(const Pausing&) = delete;
-        Pausing& operator=(const Pausing&) = delete;
-    } pausing(pausing_);
+    const ScopedFlag pausing(pausing_);
     Held held;
     const std::int64_t until = steadyMilliseconds() + std::max(milliseconds, 0);
     for (;;) {
