@@ -218,7 +218,8 @@ void WebRuntime::tick(int generation, const std::function<void()>& handler) {
     }
     handler();
     if (timerEnabled_ && generation == timerGeneration_) {
-        lumen_dom_start_timer(ticks_.next(steadyMilliseconds()), timerGeneration_);
+        lumen_dom_start_timer(ticks_.next(steadyMilliseconds(), now().millisecond),
+                              timerGeneration_);
     }
 }
 
