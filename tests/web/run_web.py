@@ -15,7 +15,9 @@ import argparse
 import json
 import os
 import re
+import shutil
 import sys
+import tempfile
 import time
 import traceback
 
@@ -1219,6 +1221,176 @@ def scenario_installable(run):
     run.shot("offline")
 
 
+# --- the installed copy: updates, two copies on one site, any address inside the folder -------
+WEB_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "window", "web")
+# The files of each build as a static host may serve them, with times well in the past (an
+# unpacked archive, a copy that keeps the times): a browser's own HTTP cache then takes a page
+# it has fetched as fresh for hours.
+BUILT_HOURS_AGO = 24
+
+
+def app_version(run, folder, tag, built):
+    """Makes in `folder` the installable copy of the page as the build makes it, with `tag`
+    after its title, its files dated `built` hours after a day ago; returns (the title, the
+    worker's cache version)."""
+    sys.path.insert(0, WEB_SOURCES)
+    import finish_page  # noqa: E402 - from the page's sources
+    app = os.path.join(os.path.dirname(run.page), "app")
+    with open(os.path.join(app, "index.html"), encoding="utf-8") as source:
+        html = source.read()
+    with open(os.path.join(app, "manifest.webmanifest"), encoding="utf-8") as source:
+        theme = json.load(source)["theme_color"]
+    # Back to the page as linked, then the title changed as a new build would change it.
+    head = finish_page.APP_HEAD.format(theme=theme)
+    policy = re.search(r'<meta http-equiv="Content-Security-Policy" content="[^"]*">\n', html)
+    linked = (html.replace(policy.group(0) + head, finish_page.HEAD_MARK, 1)
+              .replace(finish_page.APP_SCRIPT, finish_page.BODY_MARK, 1))
+    expect(linked.count("textContent=title;") == 1, "the page sets its title otherwise")
+    linked = linked.replace("textContent=title;", f"textContent=title+{json.dumps(tag)};", 1)
+    icons = [f"{name[5:-4]}={os.path.join(app, 'icons', name)}"
+             for name in sorted(os.listdir(os.path.join(app, "icons")))]
+    version = finish_page.make_app(folder, linked, os.path.join(WEB_SOURCES, "manifest.webmanifest"),
+                                   os.path.join(WEB_SOURCES, "sw.js"), icons)
+    when = time.time() - (BUILT_HOURS_AGO - built) * 3600
+    for place, _, names in os.walk(folder):
+        for name in names:
+            os.utime(os.path.join(place, name), (when, when))
+    return TITLE + tag, version
+
+
+def serve_copy(source, target):
+    """Puts the copy `source` at `target`, as a new version is copied over the old."""
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target)
+
+
+def title_of(run):
+    return run.driver.execute_script("return document.querySelector('title').textContent")
+
+
+def cache_names(run):
+    return run.driver.execute_async_script(
+        "const done = arguments[0]; caches.keys().then(done, (e) => done(String(e)));")
+
+
+def go_offline(run):
+    run.cdp("Network.enable", {})
+    run.cdp("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                 "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+def installed(run, version, gone=()):
+    """Waits until a worker controls the page and a cache of build `version` is kept, and none
+    of the builds `gone`."""
+    wait_for(lambda: run.driver.execute_script("return !!navigator.serviceWorker.controller"),
+             CHANGE_LIMIT, "no service worker took control of the page")
+    def kept():
+        names = cache_names(run)
+        return (any(name.endswith(version) for name in names) and
+                not any(name.endswith(old) for name in names for old in gone))
+    wait_for(kept, CHANGE_LIMIT,
+             lambda: f"the caches are {cache_names(run)}: not build {version} alone")
+
+
+def scenario_app_update(run):
+    """Three builds served in turn at one address by a server that sends no Cache-Control: each
+    visit after a new build's worker has installed shows the new build, whole."""
+    work = tempfile.mkdtemp(prefix="lmw-app-")
+    try:
+        versions = [app_version(run, os.path.join(work, f"v{n}"), f" (build {n})", n)
+                    for n in (1, 2, 3)]
+        names = [version for _, version in versions]
+        expect(len(set(names)) == 3, f"three builds share cache versions: {names}")
+        root = os.path.join(work, "site")
+        os.makedirs(root)
+        with StaticServer(root) as server:
+            for n, (title, version) in enumerate(versions, 1):
+                serve_copy(os.path.join(work, f"v{n}"), os.path.join(root, "game"))
+                if n == 1:
+                    run.open(server.url("game/"))
+                else:
+                    # The visit that finds the new worker still shows the build before it.
+                    run.driver.refresh()
+                    wait_for(lambda: run.shown("frmmain"), CHANGE_LIMIT, "the page did not load")
+                installed(run, version, names[:n - 1])
+                run.driver.refresh()
+                wait_for(lambda: run.shown("frmmain") and title_of(run) == title, CHANGE_LIMIT,
+                         lambda: f"build {n} installed, but the next visit shows {title_of(run)!r}")
+                run.deal(20)
+                check_board(run, 20)
+        go_offline(run)
+        run.driver.refresh()
+        wait_for(lambda: run.shown("frmmain") and title_of(run) == versions[2][0], CHANGE_LIMIT,
+                 lambda: f"offline the page shows {title_of(run)!r}")
+        run.shot("updated")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def scenario_app_two(run):
+    """Two copies on one site, /a/ and /b/, each installed: both start offline, each its own."""
+    work = tempfile.mkdtemp(prefix="lmw-app-")
+    try:
+        root = os.path.join(work, "site")
+        copies = {}
+        for folder in ("a", "b"):
+            copies[folder] = app_version(run, os.path.join(root, folder), f" ({folder})", 1)
+        with StaticServer(root) as server:
+            for folder, (title, version) in copies.items():
+                run.open(server.url(f"{folder}/"))
+                installed(run, version)
+            urls = {folder: server.url(f"{folder}/") for folder in copies}
+        names = cache_names(run)
+        for folder, (_, version) in copies.items():
+            expect(any(name.endswith(version) for name in names),
+                   f"the copy at /{folder}/ lost its cache: {names}")
+        go_offline(run)
+        for folder in ("a", "b", "a"):
+            run.driver.get(urls[folder])
+            wait_for(lambda: run.shown("frmmain") and title_of(run) == copies[folder][0],
+                     CHANGE_LIMIT, lambda: f"/{folder}/ offline shows {title_of(run)!r}")
+            run.deal(20)
+            check_board(run, 20)
+        run.shot("two-copies")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# Addresses inside the folder that are no file of it: the page answers them all.
+ODD_ADDRESSES = ("?x=1", "index.html?utm=a", "manifest.webmanifest?v=2", "start", "deep/er/path?q")
+
+
+def scenario_app_addresses(run):
+    """Any query, and any path inside the folder that is no file, gets the page, online and
+    offline (and a file with a query is that file)."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    server = StaticServer(app).__enter__()
+    try:
+        run.open(server.url(""))
+        wait_for(lambda: run.driver.execute_script("return !!navigator.serviceWorker.controller"),
+                 CHANGE_LIMIT, "no service worker took control of the page")
+        base = server.url("")
+        visit_odd_addresses(run, base, "online")
+    finally:
+        server.__exit__(None, None, None)
+    go_offline(run)
+    visit_odd_addresses(run, base, "offline")
+    run.shot("addresses")
+
+
+def visit_odd_addresses(run, base, how):
+    for address in ODD_ADDRESSES:
+        run.driver.get(base + address)
+        if address.startswith("manifest"):
+            text = run.driver.execute_script("return document.body.textContent")
+            expect('"standalone"' in text, f"{how}, {address} gave {text[:80]!r}, not the manifest")
+            continue
+        wait_for(lambda: run.shown("frmmain") and title_of(run) == TITLE, CHANGE_LIMIT,
+                 lambda: f"{how}, {address} shows {title_of(run)!r}, not the page")
+        run.deal(20)
+        check_board(run, 20)
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
@@ -1226,7 +1398,8 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_") and name != "scenario_fit"}
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
-OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable")
+OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
+            "app_addresses")
 
 
 def main():
