@@ -43,6 +43,10 @@ PICTURE_BOX = (8, 33, 400, 353)
 MENU_BAR = (240, 240, 240)
 MENU_HIGHLIGHT = (48, 120, 208)
 GRIDS = {20: (20, 5, 40, 60), 36: (36, 6, 8, 8)}
+# The design's colours of the 3-D edges (Windows' default scheme) and of the seconds' text.
+EDGE = {"dark shadow": (105, 105, 105), "shadow": (160, 160, 160), "light": (227, 227, 227),
+        "highlight": (255, 255, 255)}
+BUTTON_TEXT = "rgb(0, 0, 0)"
 PITCH = (64, 56)
 MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins": "twin36",
         "Exit": "exit1"}
@@ -363,6 +367,29 @@ def check_board(run, size):
     for card in shown:
         middle = run.pixel(image, card["left"] + 28, card["top"] + 40)
         expect(middle == FACE_DOWN, f"{card['id']} shows {middle} on the screen")
+    # The 3-D edges in the design's colours, two lines a side: the board sunken, a card raised.
+    left, top, width, height = box_rect[:4]
+    for what, x, y, colour in (
+            ("outer top", left + 20, top, EDGE["shadow"]),
+            ("inner top", left + 20, top + 1, EDGE["dark shadow"]),
+            ("outer left", left, top + 20, EDGE["shadow"]),
+            ("inner left", left + 1, top + 20, EDGE["dark shadow"]),
+            ("outer bottom", left + 20, top + height - 1, EDGE["highlight"]),
+            ("inner bottom", left + 20, top + height - 2, EDGE["light"]),
+            ("outer right", left + width - 1, top + 20, EDGE["highlight"]),
+            ("inner right", left + width - 2, top + 20, EDGE["light"])):
+        seen = run.pixel(image, x, y)
+        expect(seen == colour, f"the board's {what} edge is {seen}, not {colour}")
+    card = min(shown, key=lambda c: (c["top"], c["left"]))
+    for what, dx, dy, colour in (
+            ("outer top", 20, 0, EDGE["light"]), ("inner top", 20, 1, EDGE["highlight"]),
+            ("outer left", 0, 20, EDGE["light"]), ("inner left", 1, 20, EDGE["highlight"]),
+            ("outer bottom", 20, CARD_SIZE[1] - 1, EDGE["dark shadow"]),
+            ("inner bottom", 20, CARD_SIZE[1] - 2, EDGE["shadow"]),
+            ("outer right", CARD_SIZE[0] - 1, 20, EDGE["dark shadow"]),
+            ("inner right", CARD_SIZE[0] - 2, 20, EDGE["shadow"])):
+        seen = run.pixel(image, card["left"] + dx, card["top"] + dy)
+        expect(seen == colour, f"{card['id']}'s {what} edge is {seen}, not {colour}")
     gap = run.pixel(image, inner_left + first_left - 3, inner_top + first_top + 20)
     expect(gap == BOARD, f"board colour {gap} beside the first card")
     expect(run.pixel(image, 2, 380) == FACE_DOWN, "the window lost the face-down colour")
@@ -1123,6 +1150,11 @@ def scenario_fonts(run):
                style[2].strip('"').startswith(family) and (align is None or style[3] == align),
                f"{element_id} is set in {style}, the design says {size} {weight} {family} "
                f"{align or ''}")
+    # The seconds in the design's text colour, exactly (not a system colour keyword, which an
+    # engine may draw in a shade of its own).
+    colour = run.driver.execute_script(
+        "return getComputedStyle(document.getElementById('lblsecond')).color")
+    expect(colour == BUTTON_TEXT, f"the seconds are drawn in {colour}, not {BUTTON_TEXT}")
     # The text of the seconds label begins at its left edge.
     left, text_left = run.driver.execute_script(
         "const l = document.getElementById('lblsecond'), range = document.createRange();"
