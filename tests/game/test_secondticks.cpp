@@ -106,11 +106,12 @@ constexpr std::int64_t floorTo(std::int64_t t, int step) {
 struct TickRun {
     std::vector<std::int64_t> at;    // true time of each tick, ms after the deal's whole second
     std::vector<std::int64_t> shown; // the seconds the label shows after it
+    std::int64_t dealAt = 0;         // the true time of the deal's whole second of the day
 };
 
 // Runs the schedule with the clocks `c` for `seconds` from an enable `msIntoSecond` past a
 // whole second of the time of day. The label shows the time of day's whole seconds since the
-// deal's, as the game works them out; the time of day is handed to the schedule.
+// deal's, as the game works them out; the schedule is told whether a tick changed it.
 TickRun runOn(const Clocks& c, std::int32_t msIntoSecond, int seconds) {
     constexpr std::int64_t base = 7'200'000; // the deal's whole second, on both clocks
     const auto steady = [&](std::int64_t t) { return floorTo(base + t, c.steadyStep); };
@@ -123,20 +124,27 @@ TickRun runOn(const Clocks& c, std::int32_t msIntoSecond, int seconds) {
     std::int64_t due =
         t + ticks.start(steady(t), static_cast<std::int32_t>(timeOfDay(t, 0) % 1000));
     TickRun run;
+    run.dealAt = dealSecond * 1000 - base;
+    std::int64_t shown = -1; // the label is empty before the first tick
     for (int n = 1; due < seconds * 1000LL; ++n) {
         t = std::max(t + 1, due - c.early(n)); // a tick takes at least 1 ms
+        const std::int64_t now = timeOfDay(t, n) / 1000 - dealSecond;
+        const auto change =
+            now != shown ? SecondTicks::Shown::NewSecond : SecondTicks::Shown::SameSecond;
+        shown = now;
         run.at.push_back(t);
-        run.shown.push_back(timeOfDay(t, n) / 1000 - dealSecond);
-        due = t + ticks.next(steady(t), timeOfDay(t, n));
+        run.shown.push_back(shown);
+        due = t + ticks.next(steady(t), change);
     }
     return run;
 }
 
 } // namespace
 
-// A timer that runs a few ms early, a coarse clock, or a time of day that reads a little behind
-// the steady clock: the label still shows every second once, soon after its boundary, and the
-// page still wakes only about once a second.
+// A timer that runs a few ms early, a coarse clock, or a time of day that reads a little ahead
+// of or behind the steady clock (each read, as a browser's reduced timer precision gives it):
+// the label still shows every second once, soon after its boundary, and the page still wakes
+// only about once a second.
 TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
     const Clocks clocks[] = {
         {"exact clocks, timers on time", 1, 1, [](int) { return 0; }, [](int) { return 0; }},
@@ -144,6 +152,10 @@ TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
         {"timers 2 ms early", 1, 1, [](int) { return 0; }, [](int) { return 2; }},
         {"time of day 0..2 ms behind", 1, 1, [](int n) { return n * 5 % 3; },
          [](int) { return 0; }},
+        {"time of day 0..2 ms ahead", 1, 1, [](int n) { return -(n * 5 % 3); },
+         [](int) { return 0; }},
+        {"time of day 1 ms either way, timers 0..1 ms early", 1, 1, [](int n) { return n % 3 - 1; },
+         [](int n) { return n % 2; }},
         {"time of day 1 ms behind, timers 1 ms early", 1, 1, [](int) { return 1; },
          [](int) { return 1; }},
         {"time of day in 16 ms steps", 1, 16, [](int) { return 0; }, [](int) { return 0; }},
@@ -178,7 +190,8 @@ TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
                     continue;
                 }
                 const std::int64_t lag =
-                    run.at[static_cast<std::size_t>(first - run.shown.begin())] - second * 1000;
+                    run.at[static_cast<std::size_t>(first - run.shown.begin())] - run.dealAt -
+                    second * 1000;
                 EXPECT_LE(lag, lagLimit);
             }
             // About one tick a second: the ticks before a boundary are few.
