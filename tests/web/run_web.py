@@ -28,8 +28,8 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from browser import (PageFailure, StaticServer, expect, quit_browser, screenshot_pixels,  # noqa: E402
-                     start_browser, wait_for)
+from browser import (ENGINES, PageFailure, StaticServer, expect, quit_browser,  # noqa: E402
+                     screenshot_pixels, start_engine, wait_for)
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 CLIENT_SIZE = (421, 396)
@@ -78,11 +78,42 @@ def rgb(css):
     return tuple(int(v) for v in re.findall(r"\d+", css)[:3])
 
 
+# Installed in the page after each load: every error it reports, for the engines whose driver
+# gives no console log (WebKitWebDriver).
+CATCH_ERRORS = """
+if (!window.lumenErrors) {
+  window.lumenErrors = [];
+  window.addEventListener('error', (e) => window.lumenErrors.push(String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => window.lumenErrors.push(String(e.reason)));
+}
+"""
+
+
 class Run:
     def __init__(self, driver, artifacts, name):
         self.driver = driver
         self.artifacts = artifacts
         self.name = name
+        self.engine = getattr(driver, "lumen_engine", "chromium")
+        self.errors = []
+
+    def catch_errors(self):
+        """Keeps the errors of the page before a new load, and watches the new one."""
+        try:
+            self.errors += self.driver.execute_script("return window.lumenErrors || []")
+        except Exception:  # noqa: BLE001 - a page that is gone has told its errors
+            pass
+
+    def watch_errors(self):
+        self.driver.execute_script(CATCH_ERRORS)
+
+    def page_errors(self):
+        self.catch_errors()
+        errors = list(self.errors)
+        if self.engine != "webkit":
+            errors += [entry for entry in self.driver.get_log("browser")
+                       if entry["level"] == "SEVERE"]
+        return errors
 
     # --- looking ------------------------------------------------------------------------------
     def shot(self, label):
@@ -124,8 +155,16 @@ class Run:
 
     # --- doing --------------------------------------------------------------------------------
     def open(self, url):
+        self.catch_errors()
         self.driver.get(url)
         wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear")
+        self.watch_errors()
+
+    def reload(self):
+        self.catch_errors()
+        self.driver.refresh()
+        wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear after a reload")
+        self.watch_errors()
 
     def click(self, element_id):
         self.click_element(self.element(element_id))
@@ -163,6 +202,10 @@ class Run:
 
     def quick_click(self, element_id):
         """A mouse click at the element's middle, without WebDriver's pointer moves."""
+        if self.engine != "chromium":
+            (ActionChains(self.driver, duration=0).move_to_element(self.element(element_id))
+             .click().perform())
+            return
         x, y = self.centre(element_id)
         for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
             self.cdp("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
@@ -393,7 +436,8 @@ def check_board(run, size):
     gap = run.pixel(image, inner_left + first_left - 3, inner_top + first_top + 20)
     expect(gap == BOARD, f"board colour {gap} beside the first card")
     expect(run.pixel(image, 2, 380) == FACE_DOWN, "the window lost the face-down colour")
-    expect(box.accessible_name == "Board", f"the board is named {box.accessible_name!r}")
+    if run.engine == "chromium":  # the only driver here that gives accessible names
+        expect(box.accessible_name == "Board", f"the board is named {box.accessible_name!r}")
 
 
 def scenario_deal(run):
@@ -607,9 +651,10 @@ def scenario_keyboard(run):
     expect(run.focused() == reading[-1], f"Shift+Tab from the menu bar went to {run.focused()}")
     run.back_tab()
     expect(run.focused() == reading[-2], f"Shift+Tab went to {run.focused()}")
-    for card_id in reading:
-        name = run.element(card_id).accessible_name
-        expect(name == "Face-down card", f"{card_id} is named {name!r} face down")
+    if run.engine == "chromium":  # the only driver here that gives accessible names
+        for card_id in reading:
+            name = run.element(card_id).accessible_name
+            expect(name == "Face-down card", f"{card_id} is named {name!r} face down")
     player = Player(run, by_keyboard(run))
     clicks = player.play()
     finish(run, 20, clicks, started)
@@ -882,6 +927,9 @@ FITS = {
     "fit_4k": dict(width=3840, height=2160, scale=1, touch=False),
     "fit_zoom50": dict(width=800, height=600, scale=1, touch=False, zoom=0.5),
     "fit_zoom300": dict(width=800, height=600, scale=1, touch=False, zoom=3),
+    # The two sizes that every engine plays at: a phone's and a small desktop's.
+    "fit_360x640": dict(width=360, height=640, scale=1, touch=False),
+    "fit_1024x768": dict(width=1024, height=768, scale=1, touch=False),
 }
 
 # Where each element is and whether a press at its middle reaches it.
@@ -975,7 +1023,7 @@ def play_fitted(run, touch):
 
 
 def scenario_fit(run):
-    fit = FITS[run.name]
+    fit = FITS[run.scenario]
     if "zoom" in fit:
         check_fit(run, "before the zoom")
         emulate(run, round(fit["width"] / fit["zoom"]), round(fit["height"] / fit["zoom"]),
@@ -986,13 +1034,13 @@ def scenario_fit(run):
 
         def refitted():
             try:
-                check_fit(run, run.name)
+                check_fit(run, run.scenario)
             except PageFailure as failure:
                 seen["failure"] = str(failure)
                 return False
             return True
         wait_for(refitted, 5, lambda: f"the window was not fitted again after the zoom: {seen.get('failure')}")
-    check_fit(run, run.name)
+    check_fit(run, run.scenario)
     run.shot("start")
     if fit["touch"]:
         # A tap is a click; on the window a long press opens no menu and selects no text.
@@ -1423,6 +1471,81 @@ def visit_odd_addresses(run, base, how):
         check_board(run, 20)
 
 
+# --- in every engine ------------------------------------------------------------------------------
+def scenario_clock_watch(run):
+    """The seconds label watched for 30 s: it shows every second once, in order, none skipped
+    and none repeated."""
+    run.driver.execute_script("""
+        const label = document.getElementById('lblsecond');
+        window.lumenClockSeen = [];
+        new MutationObserver(() => window.lumenClockSeen.push(label.textContent))
+            .observe(label, {childList: true, characterData: true, subtree: true});""")
+    run.deal(20)
+
+    def counted():
+        texts = run.driver.execute_script("return window.lumenClockSeen")
+        return [text for text in texts if re.match(r"^\d+ Seconds$", text)]
+
+    seen = wait_for(lambda: len(counted()) >= 31 and counted(), 60,
+                    lambda: f"in 60 s the label counted only {counted()}")
+    numbers = [int(text.split()[0]) for text in seen]
+    expect(numbers[0] in (0, 1), f"the clock starts at {numbers[0]}")
+    expected = list(range(numbers[0], numbers[0] + len(numbers)))
+    skipped = sorted(set(range(numbers[0], numbers[-1] + 1)) - set(numbers))
+    expect(numbers == expected, f"the label counted {numbers}: skipped {skipped}, or a second "
+           f"shown twice")
+    run.shot("clock-watch")
+
+
+def scenario_offline(run):
+    """The installed copy from a web server: once a service worker keeps it, a reload with the
+    server gone starts the game, which plays."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    server = StaticServer(app).__enter__()
+    try:
+        run.open(server.url(""))
+        wait_for(lambda: run.driver.execute_script(
+            "return !!navigator.serviceWorker && !!navigator.serviceWorker.controller"),
+            CHANGE_LIMIT, "no service worker took control of the page")
+    finally:
+        server.__exit__(None, None, None)
+    run.reload()
+    expect(title_of(run) == TITLE, f"title {title_of(run)!r} offline")
+    run.deal(20)
+    check_board(run, 20)
+    first, second = [c["id"] for c in run.cards()][:2]
+    run.click(first)
+    run.revealed_number(first)
+    run.click(second)
+    run.revealed_number(second)
+    run.wait_judged(first, second)
+    run.shot("offline")
+
+
+# The part of the client area that every engine must paint alike: the board with its edges
+# and cards and a margin of the client area around it (the texts, which each engine renders
+# with its own font rasteriser, lie outside).
+PIXELS_MARGIN = 4
+
+
+def scenario_pixels(run):
+    """The dealt 20-card window as this engine paints it, for compare_pixels.py."""
+    run.deal(20)
+    check_board(run, 20)
+    # The focus indicator of the first card is left out: the board as it stands.
+    run.driver.execute_script("document.activeElement.blur();")
+    wait_for(lambda: run.focused() in ("", None) or run.focused() == "", 5, "the focus stayed")
+    image = screenshot_pixels(run.driver)
+    ox, oy = run.client_origin()
+    left, top, width, height = PICTURE_BOX
+    ratio = run.driver.execute_script("return window.devicePixelRatio")
+    expect(ratio == 1, f"the page is drawn at a ratio of {ratio}")
+    box = (round(ox + left - PIXELS_MARGIN), round(oy + top - PIXELS_MARGIN),
+           round(ox + left + width + PIXELS_MARGIN), round(oy + top + height + PIXELS_MARGIN))
+    image.crop(box).save(os.path.join(run.artifacts, f"pixels-{run.engine}.png"))
+    run.shot("dealt")
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
@@ -1431,7 +1554,10 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
 OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
-            "app_addresses")
+            "app_addresses", "offline")
+# What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
+EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order",
+                "fit_360x640", "fit_1024x768", "offline", "pixels")
 
 
 def main():
@@ -1440,24 +1566,34 @@ def main():
     parser.add_argument("artifacts")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--fault-page", help="the page with an injected fault")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     arguments = parser.parse_args()
     os.makedirs(arguments.artifacts, exist_ok=True)
     page = os.path.abspath(arguments.page)
     if not os.path.isfile(page):
         print(f"no page at {page}", file=sys.stderr)
         return 2
-    driver = start_browser(scale=SCALES.get(arguments.scenario, 1))
-    run = Run(driver, arguments.artifacts, arguments.scenario)
+    engine, scenario = arguments.engine, arguments.scenario
+    if engine != "chromium" and scenario not in EVERY_ENGINE:
+        print(f"{scenario} runs in Chromium only", file=sys.stderr)
+        return 2
+    fit = FITS.get(scenario)
+    if engine == "chromium":
+        driver = start_engine(engine, scale=SCALES.get(scenario, 1))
+    else:
+        # The other engines get their viewport's size when they start.
+        driver = start_engine(engine, *((fit["width"], fit["height"]) if fit else (800, 700)))
+    run = Run(driver, arguments.artifacts, scenario if engine == "chromium" else f"{engine}-{scenario}")
+    run.scenario = scenario
     run.page = page
     run.fault_page = os.path.abspath(arguments.fault_page or "")
     try:
-        fit = FITS.get(arguments.scenario)
-        if fit:
+        if fit and engine == "chromium":
             emulate(run, fit["width"], fit["height"], fit["scale"], fit["touch"])
-        if arguments.scenario not in OWN_PAGE:
+        if scenario not in OWN_PAGE:
             run.open("file://" + page)
-        SCENARIOS[arguments.scenario](run)
-        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        SCENARIOS[scenario](run)
+        errors = run.page_errors()
         expect(errors == [], f"the page reported errors: {errors}")
     except Exception:
         traceback.print_exc()
@@ -1468,7 +1604,7 @@ def main():
         return 1
     finally:
         quit_browser(driver)
-    print(f"{arguments.scenario}: passed")
+    print(f"{engine} {scenario}: passed")
     return 0
 
 
