@@ -303,22 +303,26 @@ def by_pointer(run):
     return lambda card_id: run.click(card_id)
 
 
+def tab_to(run, card_id):
+    """Moves the focus to a card with Tab and Shift+Tab, as a player does."""
+    for _ in range(100):
+        order = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
+        at = run.focused()
+        if at == card_id:
+            return
+        if at in order and order.index(at) > order.index(card_id):
+            run.back_tab()
+        else:
+            run.keys(Keys.TAB)
+    raise PageFailure(f"Tab never reached {card_id}")
+
+
 def by_keyboard(run):
     """Turns a card with Tab / Shift+Tab to reach it, then Space or Enter, in turn."""
     presses = {"count": 0}
 
     def turn(card_id):
-        for _ in range(100):
-            order = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
-            at = run.focused()
-            if at == card_id:
-                break
-            if at in order and order.index(at) > order.index(card_id):
-                run.back_tab()
-            else:
-                run.keys(Keys.TAB)
-        else:
-            raise PageFailure(f"Tab never reached {card_id}")
+        tab_to(run, card_id)
         presses["count"] += 1
         run.keys(Keys.SPACE if presses["count"] % 2 else Keys.ENTER)
 
@@ -339,6 +343,9 @@ def finish(run, size, clicks, started):
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblcompletemsg')).backgroundColor"))
     expect(colour == FACE_DOWN, f"completion message on {colour}")
+    # The cleared board leaves the message as the one thing to read: it has the focus.
+    wait_for(lambda: run.focused() == "lblcompletemsg", 5,
+             lambda: f"after the last pair the focus is on {run.focused()!r}, not on the message")
     return seconds
 
 
@@ -758,6 +765,74 @@ def scenario_spoken(run):
         left = showing()
         expect(any(not judge(left[0], other) for other in left[1:3]), "no mismatch was told")
 
+ARROWS = {Keys.ARROW_UP: (-1, 0), Keys.ARROW_DOWN: (1, 0), Keys.ARROW_LEFT: (0, -1),
+          Keys.ARROW_RIGHT: (0, 1)}
+
+
+def scenario_arrows(run):
+    """Once pairs have left the board, an arrow key next to a gap goes past it to the nearest
+    card that shows, a row or a column away; at the edge it stays."""
+    run.deal(20)
+    player = Player(run, by_pointer(run))
+    # Each card's place as it tells it ("row 2, column 3"), from 0.
+    places = run.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#pictureofwin button'))"
+        ".filter((b) => b.getClientRects().length > 0)"
+        ".map((b) => [b.id, b.getAttribute('aria-description')]);")
+    grid = {}
+    for card_id, place in places:
+        row, column = re.fullmatch(r"row (\d), column (\d)", place).groups()
+        grid[card_id] = (int(row) - 1, int(column) - 1)
+    expect(sorted(grid.values()) == [(r, c) for r in range(4) for c in range(5)],
+           f"the cards tell the places {sorted(grid.values())}")
+    order = [c["id"] for c in run.cards()]
+    # Pairs leave until there is a gap with a card on each side of it in a row or column.
+    tried = 0
+    while True:
+        showing = {c["id"] for c in run.cards()}
+        places = {grid[i]: i for i in showing}
+        moves = []
+        for key, (dr, dc) in ARROWS.items():
+            for card_id in showing:
+                row, column = grid[card_id]
+                beyond = [(row + dr * n, column + dc * n) for n in range(1, 6)]
+                ahead = [places.get(place) for place in beyond
+                         if 0 <= place[0] < 4 and 0 <= place[1] < 5]
+                if ahead and ahead[0] is None and any(ahead):
+                    moves.append((key, card_id, next(a for a in ahead if a)))
+        if moves:
+            break
+        tried += 1
+        expect(tried < 20 and len(showing) > 2, "no pair left a gap between two cards")
+        unknown = [i for i in order if i in showing and i not in player.known]
+        pair = player.known_pair()
+        first, second = pair if pair else (unknown[0], None)
+        player.pick(first)
+        if second is None:
+            number = player.known[first]
+            partner = [i for i, n in player.known.items() if n == number and i != first]
+            second = partner[0] if partner else [i for i in unknown if i != first][0]
+        player.pick(second)
+        run.wait_judged(first, second)
+        for gone in set(player.known) - {c["id"] for c in run.cards()}:
+            del player.known[gone]
+    key, start, expected = moves[0]
+    tab_to(run, start)
+    run.keys(key)
+    wait_for(lambda: run.focused() == expected, 5,
+             lambda: f"{key!r} from {start} at {grid[start]} focused {run.focused()} (at "
+             f"{grid.get(run.focused())}), not {expected} at {grid[expected]} past the gap")
+    # Past the edge of the board the focus stays where it is.
+    row, column = grid[expected]
+    edge = {(-1, 0): row == 0, (1, 0): row == 3, (0, -1): column == 0, (0, 1): column == 4}
+    for other, step in ARROWS.items():
+        if edge[step]:
+            run.keys(other)
+            expect(run.focused() == expected, f"{other!r} at the edge moved the focus to "
+                   f"{run.focused()}")
+            break
+
+
 def scenario_exit(run):
     """Exit ends the game with a board in play; only a reload starts afresh."""
     run.deal(20)
@@ -1096,41 +1171,64 @@ document.addEventListener('pointerdown', (e) => {
 """
 
 
-def queued_in_pause(run, press, extra, deal):
+def queued_in_pause(run, press, extra, deal, press_all=None):
     """Two picks, then `extra` presses during the judgement's pause: once the pause is over the
-    queued presses are handled in the order they were made, as picks of their own."""
+    queued presses are handled in the order they were made, as picks of their own.
+
+    The order and the timing are the page's own: which presses it received, in which order, and
+    whether the first pick still showed its number at each (the pause was on). The presses go
+    out together (`press_all`, one input sequence where the driver has one); a board where none
+    of them came during the pause (a machine too busy to send them within 300 ms) is dealt
+    again, until a time limit."""
     run.driver.execute_script(QUEUE_PROBE)
-    for _ in range(5):
+    deadline = time.monotonic() + 6 * CHANGE_LIMIT
+    while True:
         deal()
         order = [c["id"] for c in run.cards()]
         first, second, later = order[0], order[1], order[-extra:]
         run.driver.execute_script(
             "window.lumenFirst = arguments[0]; window.lumenReveals = []; window.lumenSeen = [];",
             first)
-        for card_id in [first, second] + later:
-            press(card_id)
-        seen = run.driver.execute_script("return window.lumenSeen")
-        if len(seen) == 2 + extra and all(number != "" for _, number in seen[2:]):
-            break
-        # The presses came after the pause (a slow machine): try again on a fresh board.
-    else:
-        raise PageFailure(f"no presses came during the pause in five tries: {seen}")
-    expected = [first, second] + later
-    reveals = wait_for(lambda: (r := run.driver.execute_script("return window.lumenReveals")) and
-                       len(r) >= len(expected) and r, 2 * PAUSE_LIMIT,
-                       f"the presses {later} made during the pause were not all handled")
-    expect(reveals == expected, f"the cards turned up in the order {reveals}, pressed {expected}")
-    # Queued presses pair up as picks of their own: the last of an odd number stays face up.
-    for a, b in zip(later[0::2], later[1::2]):
-        run.wait_judged(a, b)
-    if extra % 2:
-        shown = [c["id"] for c in run.cards() if c["text"]]
-        expect(shown == [later[-1]], f"after the queued presses {shown} show numbers")
+        if press_all:
+            press_all([first, second] + later)
+        else:
+            for card_id in [first, second] + later:
+                press(card_id)
+        seen = wait_for(lambda: (v := run.driver.execute_script("return window.lumenSeen")) and
+                        len(v) == 2 + extra and v, CHANGE_LIMIT,
+                        lambda: "the page received the presses "
+                        f"{run.driver.execute_script('return window.lumenSeen')}")
+        pressed = [card_id for card_id, _ in seen]
+        # The presses that came while the pause was on: those the queue holds.
+        during = [card_id for card_id, number in seen[2:] if number != ""]
+        reveals = wait_for(lambda: (r := run.driver.execute_script("return window.lumenReveals"))
+                           and len(r) >= len(pressed) and r, 2 * PAUSE_LIMIT,
+                           lambda: f"of the presses {pressed}, only "
+                           f"{run.driver.execute_script('return window.lumenReveals')} turned up")
+        expect(pressed == [first, second] + later,
+               f"the page received the presses in the order {pressed}, made {[first, second] + later}")
+        expect(reveals == pressed, f"the cards turned up in the order {reveals}, pressed {pressed}")
+        # Queued presses pair up as picks of their own: the last of an odd number stays face up.
+        for a, b in zip(later[0::2], later[1::2]):
+            run.wait_judged(a, b)
+        if extra % 2:
+            shown = [c["id"] for c in run.cards() if c["text"]]
+            expect(shown == [later[-1]], f"after the queued presses {shown} show numbers")
+        if during:
+            return during
+        expect(time.monotonic() < deadline,
+               f"no press came during the pause on any board in {6 * CHANGE_LIMIT} s: {seen}")
 
 
 def scenario_queue_order(run):
     """Three clicks made during the pause are handled after it, first come first served."""
-    queued_in_pause(run, run.quick_click, 3, lambda: run.deal(36))
+    def click_all(ids):
+        chain = ActionChains(run.driver, duration=0)
+        for card_id in ids:
+            chain.move_to_element(run.element(card_id)).click()
+        chain.perform()
+
+    queued_in_pause(run, run.quick_click, 3, lambda: run.deal(36), click_all)
     run.shot("queue-order")
 
 
@@ -1557,7 +1655,7 @@ OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update"
             "app_addresses", "offline")
 # What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
 EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order",
-                "fit_360x640", "fit_1024x768", "offline", "pixels")
+                "fit_360x640", "fit_1024x768", "offline", "pixels", "arrows")
 
 
 def main():
