@@ -241,7 +241,15 @@ class BidiDriver:
                         raise PageFailure("Firefox did not open its WebDriver BiDi port")
                     await asyncio.sleep(0.1)
 
-        self.socket = asyncio.run_coroutine_threadsafe(connect(), self.loop).result()
+        try:
+            self.socket = asyncio.run_coroutine_threadsafe(connect(), self.loop).result()
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            self.loop.call_soon_threadsafe(self.loop.stop)
+            self.log_file.close()
+            shutil.rmtree(self.lumen_profile, ignore_errors=True)
+            raise
         asyncio.run_coroutine_threadsafe(self._read(), self.loop)
         self.command("session.new", {"capabilities": {"alwaysMatch": {"acceptInsecureCerts": True}}})
         self.command("session.subscribe", {"events": ["log.entryAdded"]})
@@ -478,6 +486,10 @@ def start_webkit(width, height):
         driver = webdriver.WebKitGTK(
             executable_path=os.environ.get("LUMEN_WEBKITWEBDRIVER", "/usr/bin/WebKitWebDriver"),
             options=options)
+    except BaseException:
+        display.close()
+        shutil.rmtree(home, ignore_errors=True)
+        raise
     finally:
         os.environ.clear()
         os.environ.update(saved)
