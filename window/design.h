@@ -26,6 +26,23 @@ inline constexpr Colour kInactiveTitleText = systemColour(19);
 inline constexpr Colour kBoardColour = platform::Runtime::packColour(255, 255, 192);
 inline constexpr Colour kBlack = platform::Runtime::packColour(0, 0, 0);
 
+// What a front end with no system palette of its own (the web page) draws for the design's
+// system colours and for the 3-D edges of the picture box (sunken) and the cards (raised):
+// the values of Windows' default scheme. A browser draws `inset`/`outset` borders and CSS
+// system colours each in its own way; these values give every engine the same pixels.
+struct SystemColourValues {
+    Colour buttonText;
+    Colour inactiveTitleText;
+    Colour edgeDarkShadow; // the inner dark line of a sunken edge, the outer one of a raised
+    Colour edgeShadow;     // the outer top-left line of a sunken edge, inner bottom-right raised
+    Colour edgeLight;      // the inner bottom-right line of a sunken edge, outer top-left raised
+    Colour edgeHighlight;  // the outer bottom-right line of a sunken edge, inner top-left raised
+};
+inline constexpr SystemColourValues kSystemColourValues{
+    platform::Runtime::packColour(0, 0, 0),       platform::Runtime::packColour(0, 0, 0),
+    platform::Runtime::packColour(105, 105, 105), platform::Runtime::packColour(160, 160, 160),
+    platform::Runtime::packColour(227, 227, 227), platform::Runtime::packColour(255, 255, 255)};
+
 struct Font {
     std::string_view family;
     double points;

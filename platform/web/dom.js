@@ -14,6 +14,9 @@ var LumenDom = {
   timer: null,
 
   register(code, element) { this.elements.set(code, element); },
+  // A colour as the page draws it: a system colour by the design's value.
+  systemColours: {},
+  css(colour) { return this.systemColours[colour] || colour; },
 
   // --- input: queued, and handed to the program in order once it is idle ---------------------
   post(kind, index, source) {
@@ -111,7 +114,7 @@ var LumenDom = {
   setColour(code, css) {
     const element = this.elements.get(code);
     if (!element) return 0;
-    element.style.backgroundColor = css;
+    element.style.backgroundColor = this.css(css);
     return 1;
   },
   setBox(code, edge, pixels) {

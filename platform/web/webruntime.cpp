@@ -61,6 +61,7 @@ namespace platform::web {
 namespace {
 
 constexpr int kCardElement = 100;
+constexpr int kSecondsElement = 3; // `lblsecond`, which the clock's ticks write
 
 // The edges and extents of an element's box, as the page's script numbers them.
 enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
@@ -216,10 +217,22 @@ void WebRuntime::tick(int generation, const std::function<void()>& handler) {
     if (!timerEnabled_ || generation != timerGeneration_) {
         return;
     }
+    // Whether the tick changed the seconds on screen, as the label shows them: the time of day
+    // that the handler read may differ from any read here (a browser may round each read of
+    // its clocks its own way).
+    const std::string before = secondsShown();
     handler();
     if (timerEnabled_ && generation == timerGeneration_) {
-        lumen_dom_start_timer(ticks_.next(steadyMilliseconds()), timerGeneration_);
+        const auto shown = secondsShown() != before ? SecondTicks::Shown::NewSecond
+                                                    : SecondTicks::Shown::SameSecond;
+        lumen_dom_start_timer(ticks_.next(steadyMilliseconds(), shown), timerGeneration_);
     }
+}
+
+std::string WebRuntime::secondsShown() {
+    const std::unique_ptr<char, decltype(&std::free)> text(lumen_dom_caption(kSecondsElement),
+                                                           &std::free);
+    return text ? std::string(text.get()) : std::string();
 }
 
 // --- window-wide services ----------------------------------------------------------------------
@@ -287,7 +300,8 @@ void WebRuntime::handlerReturned(std::int16_t clickedCard) {
     }
     if (dealt) {
         lumen_dom_focus(kCardElement + narration_.firstCard());
-    } else if (clickedCard != 0 && (!cards_.exists(clickedCard) || lumen_dom_visible(kCardElement + clickedCard) == 0)) {
+    } else if (clickedCard != 0 && (!cards_.exists(clickedCard) ||
+                                    lumen_dom_visible(kCardElement + clickedCard) == 0)) {
         lumen_dom_focus(kCardElement + narration_.nextCard(clickedCard));
     }
 }

@@ -62,6 +62,8 @@ public:
     bool unloaded() const { return unloaded_; }
 
 private:
+    // The text of the seconds label now.
+    static std::string secondsShown();
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);

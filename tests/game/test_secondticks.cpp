@@ -1,6 +1,7 @@
 // When the clock's timer ticks: just after each whole second of the deal's time of day.
 #include "platform/secondticks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -84,5 +85,117 @@ TEST(SecondTicks, NextTickIsNeverSoonerThanOneInterval) {
         SecondTicks ticks(kInterval);
         ticks.start(70'000, 0);
         EXPECT_EQ(ticks.next(70'000 + c.handledAt), c.delay);
+    }
+}
+
+namespace {
+
+// The clocks of a machine as the schedule sees them, in whole ms of a true time `t`.
+struct Clocks {
+    const char* name;
+    int steadyStep;       // the steady clock reads in steps of this many ms (1: exact)
+    int timeOfDayStep;    // the same for the time of day
+    int (*behind)(int n); // at tick n the time of day reads this many ms behind the steady clock
+    int (*early)(int n);  // tick n runs this many ms before the time it was planned for
+};
+
+constexpr std::int64_t floorTo(std::int64_t t, int step) {
+    return t >= 0 ? t / step * step : -((-t + step - 1) / step) * step;
+}
+
+struct TickRun {
+    std::vector<std::int64_t> at;    // true time of each tick, ms after the deal's whole second
+    std::vector<std::int64_t> shown; // the seconds the label shows after it
+    std::int64_t dealAt = 0;         // the true time of the deal's whole second of the day
+};
+
+// Runs the schedule with the clocks `c` for `seconds` from an enable `msIntoSecond` past a
+// whole second of the time of day. The label shows the time of day's whole seconds since the
+// deal's, as the game works them out; the schedule is told whether a tick changed it.
+TickRun runOn(const Clocks& c, std::int32_t msIntoSecond, int seconds) {
+    constexpr std::int64_t base = 7'200'000; // the deal's whole second, on both clocks
+    const auto steady = [&](std::int64_t t) { return floorTo(base + t, c.steadyStep); };
+    const auto timeOfDay = [&](std::int64_t t, int n) {
+        return floorTo(base + t - c.behind(n), c.timeOfDayStep);
+    };
+    SecondTicks ticks(kInterval);
+    std::int64_t t = msIntoSecond;
+    const std::int64_t dealSecond = timeOfDay(t, 0) / 1000;
+    std::int64_t due =
+        t + ticks.start(steady(t), static_cast<std::int32_t>(timeOfDay(t, 0) % 1000));
+    TickRun run;
+    run.dealAt = dealSecond * 1000 - base;
+    std::int64_t shown = -1; // the label is empty before the first tick
+    for (int n = 1; due < seconds * 1000LL; ++n) {
+        t = std::max(t + 1, due - c.early(n)); // a tick takes at least 1 ms
+        const std::int64_t now = timeOfDay(t, n) / 1000 - dealSecond;
+        const auto change =
+            now != shown ? SecondTicks::Shown::NewSecond : SecondTicks::Shown::SameSecond;
+        shown = now;
+        run.at.push_back(t);
+        run.shown.push_back(shown);
+        due = t + ticks.next(steady(t), change);
+    }
+    return run;
+}
+
+} // namespace
+
+// A timer that runs a few ms early, a coarse clock, or a time of day that reads a little ahead
+// of or behind the steady clock (each read, as a browser's reduced timer precision gives it):
+// the label still shows every second once, soon after its boundary, and the page still wakes
+// only about once a second.
+TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
+    const Clocks clocks[] = {
+        {"exact clocks, timers on time", 1, 1, [](int) { return 0; }, [](int) { return 0; }},
+        {"timers 0..3 ms early", 1, 1, [](int) { return 0; }, [](int n) { return n * 7 % 4; }},
+        {"timers 2 ms early", 1, 1, [](int) { return 0; }, [](int) { return 2; }},
+        {"time of day 0..2 ms behind", 1, 1, [](int n) { return n * 5 % 3; },
+         [](int) { return 0; }},
+        {"time of day 0..2 ms ahead", 1, 1, [](int n) { return -(n * 5 % 3); },
+         [](int) { return 0; }},
+        {"time of day 1 ms either way, timers 0..1 ms early", 1, 1, [](int n) { return n % 3 - 1; },
+         [](int n) { return n % 2; }},
+        {"time of day 1 ms behind, timers 1 ms early", 1, 1, [](int) { return 1; },
+         [](int) { return 1; }},
+        {"time of day in 16 ms steps", 1, 16, [](int) { return 0; }, [](int) { return 0; }},
+        {"time of day in 16 ms steps, timers 0..3 ms early", 1, 16, [](int) { return 0; },
+         [](int n) { return n * 7 % 4; }},
+        {"steady clock in 16 ms steps", 16, 1, [](int) { return 0; }, [](int) { return 0; }},
+        {"both in 16 ms steps, timers 0..3 ms early", 16, 16, [](int) { return 0; },
+         [](int n) { return n * 7 % 4; }},
+    };
+    constexpr int kSeconds = 30;
+    for (const Clocks& c : clocks) {
+        for (const std::int32_t ms : {0, 1, 7, 500, 990, 999}) {
+            SCOPED_TRACE(std::string(c.name) + ", enabled " + std::to_string(ms) +
+                         " ms into a second");
+            const TickRun run = runOn(c, ms, kSeconds);
+            ASSERT_FALSE(run.at.empty());
+            // Every second from the deal's on is shown, in order, none skipped.
+            for (std::size_t n = 1; n < run.shown.size(); ++n) {
+                SCOPED_TRACE("tick " + std::to_string(n) + " at " + std::to_string(run.at[n]));
+                EXPECT_GE(run.shown[n], run.shown[n - 1]);
+                EXPECT_LE(run.shown[n], run.shown[n - 1] + 1);
+            }
+            EXPECT_GE(run.shown.back(), kSeconds - 2);
+            // Each second shows soon after the time of day turns to it: within one Interval
+            // and a step of each clock (the label may not lag behind a second).
+            const int lagLimit = kInterval + c.steadyStep + c.timeOfDayStep + 3;
+            for (std::int64_t second = 1; second <= run.shown.back(); ++second) {
+                SCOPED_TRACE("second " + std::to_string(second));
+                const auto first = std::find(run.shown.begin(), run.shown.end(), second);
+                if (first == run.shown.end()) {
+                    ADD_FAILURE() << "never shown";
+                    continue;
+                }
+                const std::int64_t lag =
+                    run.at[static_cast<std::size_t>(first - run.shown.begin())] - run.dealAt -
+                    second * 1000;
+                EXPECT_LE(lag, lagLimit);
+            }
+            // About one tick a second: the ticks before a boundary are few.
+            EXPECT_LE(run.at.size(), static_cast<std::size_t>(kSeconds * 3));
+        }
     }
 }

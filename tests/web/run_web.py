@@ -15,7 +15,9 @@ import argparse
 import json
 import os
 import re
+import shutil
 import sys
+import tempfile
 import time
 import traceback
 
@@ -26,8 +28,8 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from browser import (PageFailure, StaticServer, expect, quit_browser, screenshot_pixels,  # noqa: E402
-                     start_browser, wait_for)
+from browser import (ENGINES, PageFailure, StaticServer, expect, quit_browser,  # noqa: E402
+                     screenshot_pixels, start_engine, wait_for)
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 CLIENT_SIZE = (421, 396)
@@ -41,6 +43,10 @@ PICTURE_BOX = (8, 33, 400, 353)
 MENU_BAR = (240, 240, 240)
 MENU_HIGHLIGHT = (48, 120, 208)
 GRIDS = {20: (20, 5, 40, 60), 36: (36, 6, 8, 8)}
+# The design's colours of the 3-D edges (Windows' default scheme) and of the seconds' text.
+EDGE = {"dark shadow": (105, 105, 105), "shadow": (160, 160, 160), "light": (227, 227, 227),
+        "highlight": (255, 255, 255)}
+BUTTON_TEXT = "rgb(0, 0, 0)"
 PITCH = (64, 56)
 MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins": "twin36",
         "Exit": "exit1"}
@@ -72,11 +78,42 @@ def rgb(css):
     return tuple(int(v) for v in re.findall(r"\d+", css)[:3])
 
 
+# Installed in the page after each load: every error it reports, for the engines whose driver
+# gives no console log (WebKitWebDriver).
+CATCH_ERRORS = """
+if (!window.lumenErrors) {
+  window.lumenErrors = [];
+  window.addEventListener('error', (e) => window.lumenErrors.push(String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => window.lumenErrors.push(String(e.reason)));
+}
+"""
+
+
 class Run:
     def __init__(self, driver, artifacts, name):
         self.driver = driver
         self.artifacts = artifacts
         self.name = name
+        self.engine = getattr(driver, "lumen_engine", "chromium")
+        self.errors = []
+
+    def catch_errors(self):
+        """Keeps the errors of the page before a new load, and watches the new one."""
+        try:
+            self.errors += self.driver.execute_script("return window.lumenErrors || []")
+        except Exception:  # noqa: BLE001 - a page that is gone has told its errors
+            pass
+
+    def watch_errors(self):
+        self.driver.execute_script(CATCH_ERRORS)
+
+    def page_errors(self):
+        self.catch_errors()
+        errors = list(self.errors)
+        if self.engine != "webkit":
+            errors += [entry for entry in self.driver.get_log("browser")
+                       if entry["level"] == "SEVERE"]
+        return errors
 
     # --- looking ------------------------------------------------------------------------------
     def shot(self, label):
@@ -118,8 +155,16 @@ class Run:
 
     # --- doing --------------------------------------------------------------------------------
     def open(self, url):
+        self.catch_errors()
         self.driver.get(url)
         wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear")
+        self.watch_errors()
+
+    def reload(self):
+        self.catch_errors()
+        self.driver.refresh()
+        wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear after a reload")
+        self.watch_errors()
 
     def click(self, element_id):
         self.click_element(self.element(element_id))
@@ -157,6 +202,10 @@ class Run:
 
     def quick_click(self, element_id):
         """A mouse click at the element's middle, without WebDriver's pointer moves."""
+        if self.engine != "chromium":
+            (ActionChains(self.driver, duration=0).move_to_element(self.element(element_id))
+             .click().perform())
+            return
         x, y = self.centre(element_id)
         for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
             self.cdp("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
@@ -254,22 +303,26 @@ def by_pointer(run):
     return lambda card_id: run.click(card_id)
 
 
+def tab_to(run, card_id):
+    """Moves the focus to a card with Tab and Shift+Tab, as a player does."""
+    for _ in range(100):
+        order = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
+        at = run.focused()
+        if at == card_id:
+            return
+        if at in order and order.index(at) > order.index(card_id):
+            run.back_tab()
+        else:
+            run.keys(Keys.TAB)
+    raise PageFailure(f"Tab never reached {card_id}")
+
+
 def by_keyboard(run):
     """Turns a card with Tab / Shift+Tab to reach it, then Space or Enter, in turn."""
     presses = {"count": 0}
 
     def turn(card_id):
-        for _ in range(100):
-            order = [c["id"] for c in sorted(run.cards(), key=lambda c: (c["top"], c["left"]))]
-            at = run.focused()
-            if at == card_id:
-                break
-            if at in order and order.index(at) > order.index(card_id):
-                run.back_tab()
-            else:
-                run.keys(Keys.TAB)
-        else:
-            raise PageFailure(f"Tab never reached {card_id}")
+        tab_to(run, card_id)
         presses["count"] += 1
         run.keys(Keys.SPACE if presses["count"] % 2 else Keys.ENTER)
 
@@ -290,6 +343,9 @@ def finish(run, size, clicks, started):
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblcompletemsg')).backgroundColor"))
     expect(colour == FACE_DOWN, f"completion message on {colour}")
+    # The cleared board leaves the message as the one thing to read: it has the focus.
+    wait_for(lambda: run.focused() == "lblcompletemsg", 5,
+             lambda: f"after the last pair the focus is on {run.focused()!r}, not on the message")
     return seconds
 
 
@@ -361,10 +417,34 @@ def check_board(run, size):
     for card in shown:
         middle = run.pixel(image, card["left"] + 28, card["top"] + 40)
         expect(middle == FACE_DOWN, f"{card['id']} shows {middle} on the screen")
+    # The 3-D edges in the design's colours, two lines a side: the board sunken, a card raised.
+    left, top, width, height = box_rect[:4]
+    for what, x, y, colour in (
+            ("outer top", left + 20, top, EDGE["shadow"]),
+            ("inner top", left + 20, top + 1, EDGE["dark shadow"]),
+            ("outer left", left, top + 20, EDGE["shadow"]),
+            ("inner left", left + 1, top + 20, EDGE["dark shadow"]),
+            ("outer bottom", left + 20, top + height - 1, EDGE["highlight"]),
+            ("inner bottom", left + 20, top + height - 2, EDGE["light"]),
+            ("outer right", left + width - 1, top + 20, EDGE["highlight"]),
+            ("inner right", left + width - 2, top + 20, EDGE["light"])):
+        seen = run.pixel(image, x, y)
+        expect(seen == colour, f"the board's {what} edge is {seen}, not {colour}")
+    card = min(shown, key=lambda c: (c["top"], c["left"]))
+    for what, dx, dy, colour in (
+            ("outer top", 20, 0, EDGE["light"]), ("inner top", 20, 1, EDGE["highlight"]),
+            ("outer left", 0, 20, EDGE["light"]), ("inner left", 1, 20, EDGE["highlight"]),
+            ("outer bottom", 20, CARD_SIZE[1] - 1, EDGE["dark shadow"]),
+            ("inner bottom", 20, CARD_SIZE[1] - 2, EDGE["shadow"]),
+            ("outer right", CARD_SIZE[0] - 1, 20, EDGE["dark shadow"]),
+            ("inner right", CARD_SIZE[0] - 2, 20, EDGE["shadow"])):
+        seen = run.pixel(image, card["left"] + dx, card["top"] + dy)
+        expect(seen == colour, f"{card['id']}'s {what} edge is {seen}, not {colour}")
     gap = run.pixel(image, inner_left + first_left - 3, inner_top + first_top + 20)
     expect(gap == BOARD, f"board colour {gap} beside the first card")
     expect(run.pixel(image, 2, 380) == FACE_DOWN, "the window lost the face-down colour")
-    expect(box.accessible_name == "Board", f"the board is named {box.accessible_name!r}")
+    if run.engine == "chromium":  # the only driver here that gives accessible names
+        expect(box.accessible_name == "Board", f"the board is named {box.accessible_name!r}")
 
 
 def scenario_deal(run):
@@ -578,9 +658,10 @@ def scenario_keyboard(run):
     expect(run.focused() == reading[-1], f"Shift+Tab from the menu bar went to {run.focused()}")
     run.back_tab()
     expect(run.focused() == reading[-2], f"Shift+Tab went to {run.focused()}")
-    for card_id in reading:
-        name = run.element(card_id).accessible_name
-        expect(name == "Face-down card", f"{card_id} is named {name!r} face down")
+    if run.engine == "chromium":  # the only driver here that gives accessible names
+        for card_id in reading:
+            name = run.element(card_id).accessible_name
+            expect(name == "Face-down card", f"{card_id} is named {name!r} face down")
     player = Player(run, by_keyboard(run))
     clicks = player.play()
     finish(run, 20, clicks, started)
@@ -683,6 +764,74 @@ def scenario_spoken(run):
     if mismatches == 0:
         left = showing()
         expect(any(not judge(left[0], other) for other in left[1:3]), "no mismatch was told")
+
+ARROWS = {Keys.ARROW_UP: (-1, 0), Keys.ARROW_DOWN: (1, 0), Keys.ARROW_LEFT: (0, -1),
+          Keys.ARROW_RIGHT: (0, 1)}
+
+
+def scenario_arrows(run):
+    """Once pairs have left the board, an arrow key next to a gap goes past it to the nearest
+    card that shows, a row or a column away; at the edge it stays."""
+    run.deal(20)
+    player = Player(run, by_pointer(run))
+    # Each card's place as it tells it ("row 2, column 3"), from 0.
+    places = run.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#pictureofwin button'))"
+        ".filter((b) => b.getClientRects().length > 0)"
+        ".map((b) => [b.id, b.getAttribute('aria-description')]);")
+    grid = {}
+    for card_id, place in places:
+        row, column = re.fullmatch(r"row (\d), column (\d)", place).groups()
+        grid[card_id] = (int(row) - 1, int(column) - 1)
+    expect(sorted(grid.values()) == [(r, c) for r in range(4) for c in range(5)],
+           f"the cards tell the places {sorted(grid.values())}")
+    order = [c["id"] for c in run.cards()]
+    # Pairs leave until there is a gap with a card on each side of it in a row or column.
+    tried = 0
+    while True:
+        showing = {c["id"] for c in run.cards()}
+        places = {grid[i]: i for i in showing}
+        moves = []
+        for key, (dr, dc) in ARROWS.items():
+            for card_id in showing:
+                row, column = grid[card_id]
+                beyond = [(row + dr * n, column + dc * n) for n in range(1, 6)]
+                ahead = [places.get(place) for place in beyond
+                         if 0 <= place[0] < 4 and 0 <= place[1] < 5]
+                if ahead and ahead[0] is None and any(ahead):
+                    moves.append((key, card_id, next(a for a in ahead if a)))
+        if moves:
+            break
+        tried += 1
+        expect(tried < 20 and len(showing) > 2, "no pair left a gap between two cards")
+        unknown = [i for i in order if i in showing and i not in player.known]
+        pair = player.known_pair()
+        first, second = pair if pair else (unknown[0], None)
+        player.pick(first)
+        if second is None:
+            number = player.known[first]
+            partner = [i for i, n in player.known.items() if n == number and i != first]
+            second = partner[0] if partner else [i for i in unknown if i != first][0]
+        player.pick(second)
+        run.wait_judged(first, second)
+        for gone in set(player.known) - {c["id"] for c in run.cards()}:
+            del player.known[gone]
+    key, start, expected = moves[0]
+    tab_to(run, start)
+    run.keys(key)
+    wait_for(lambda: run.focused() == expected, 5,
+             lambda: f"{key!r} from {start} at {grid[start]} focused {run.focused()} (at "
+             f"{grid.get(run.focused())}), not {expected} at {grid[expected]} past the gap")
+    # Past the edge of the board the focus stays where it is.
+    row, column = grid[expected]
+    edge = {(-1, 0): row == 0, (1, 0): row == 3, (0, -1): column == 0, (0, 1): column == 4}
+    for other, step in ARROWS.items():
+        if edge[step]:
+            run.keys(other)
+            expect(run.focused() == expected, f"{other!r} at the edge moved the focus to "
+                   f"{run.focused()}")
+            break
+
 
 def scenario_exit(run):
     """Exit ends the game with a board in play; only a reload starts afresh."""
@@ -853,6 +1002,9 @@ FITS = {
     "fit_4k": dict(width=3840, height=2160, scale=1, touch=False),
     "fit_zoom50": dict(width=800, height=600, scale=1, touch=False, zoom=0.5),
     "fit_zoom300": dict(width=800, height=600, scale=1, touch=False, zoom=3),
+    # The two sizes that every engine plays at: a phone's and a small desktop's.
+    "fit_360x640": dict(width=360, height=640, scale=1, touch=False),
+    "fit_1024x768": dict(width=1024, height=768, scale=1, touch=False),
 }
 
 # Where each element is and whether a press at its middle reaches it.
@@ -946,7 +1098,7 @@ def play_fitted(run, touch):
 
 
 def scenario_fit(run):
-    fit = FITS[run.name]
+    fit = FITS[run.scenario]
     if "zoom" in fit:
         check_fit(run, "before the zoom")
         emulate(run, round(fit["width"] / fit["zoom"]), round(fit["height"] / fit["zoom"]),
@@ -957,13 +1109,13 @@ def scenario_fit(run):
 
         def refitted():
             try:
-                check_fit(run, run.name)
+                check_fit(run, run.scenario)
             except PageFailure as failure:
                 seen["failure"] = str(failure)
                 return False
             return True
         wait_for(refitted, 5, lambda: f"the window was not fitted again after the zoom: {seen.get('failure')}")
-    check_fit(run, run.name)
+    check_fit(run, run.scenario)
     run.shot("start")
     if fit["touch"]:
         # A tap is a click; on the window a long press opens no menu and selects no text.
@@ -1019,41 +1171,64 @@ document.addEventListener('pointerdown', (e) => {
 """
 
 
-def queued_in_pause(run, press, extra, deal):
+def queued_in_pause(run, press, extra, deal, press_all=None):
     """Two picks, then `extra` presses during the judgement's pause: once the pause is over the
-    queued presses are handled in the order they were made, as picks of their own."""
+    queued presses are handled in the order they were made, as picks of their own.
+
+    The order and the timing are the page's own: which presses it received, in which order, and
+    whether the first pick still showed its number at each (the pause was on). The presses go
+    out together (`press_all`, one input sequence where the driver has one); a board where none
+    of them came during the pause (a machine too busy to send them within 300 ms) is dealt
+    again, until a time limit."""
     run.driver.execute_script(QUEUE_PROBE)
-    for _ in range(5):
+    deadline = time.monotonic() + 6 * CHANGE_LIMIT
+    while True:
         deal()
         order = [c["id"] for c in run.cards()]
         first, second, later = order[0], order[1], order[-extra:]
         run.driver.execute_script(
             "window.lumenFirst = arguments[0]; window.lumenReveals = []; window.lumenSeen = [];",
             first)
-        for card_id in [first, second] + later:
-            press(card_id)
-        seen = run.driver.execute_script("return window.lumenSeen")
-        if len(seen) == 2 + extra and all(number != "" for _, number in seen[2:]):
-            break
-        # The presses came after the pause (a slow machine): try again on a fresh board.
-    else:
-        raise PageFailure(f"no presses came during the pause in five tries: {seen}")
-    expected = [first, second] + later
-    reveals = wait_for(lambda: (r := run.driver.execute_script("return window.lumenReveals")) and
-                       len(r) >= len(expected) and r, 2 * PAUSE_LIMIT,
-                       f"the presses {later} made during the pause were not all handled")
-    expect(reveals == expected, f"the cards turned up in the order {reveals}, pressed {expected}")
-    # Queued presses pair up as picks of their own: the last of an odd number stays face up.
-    for a, b in zip(later[0::2], later[1::2]):
-        run.wait_judged(a, b)
-    if extra % 2:
-        shown = [c["id"] for c in run.cards() if c["text"]]
-        expect(shown == [later[-1]], f"after the queued presses {shown} show numbers")
+        if press_all:
+            press_all([first, second] + later)
+        else:
+            for card_id in [first, second] + later:
+                press(card_id)
+        seen = wait_for(lambda: (v := run.driver.execute_script("return window.lumenSeen")) and
+                        len(v) == 2 + extra and v, CHANGE_LIMIT,
+                        lambda: "the page received the presses "
+                        f"{run.driver.execute_script('return window.lumenSeen')}")
+        pressed = [card_id for card_id, _ in seen]
+        # The presses that came while the pause was on: those the queue holds.
+        during = [card_id for card_id, number in seen[2:] if number != ""]
+        reveals = wait_for(lambda: (r := run.driver.execute_script("return window.lumenReveals"))
+                           and len(r) >= len(pressed) and r, 2 * PAUSE_LIMIT,
+                           lambda: f"of the presses {pressed}, only "
+                           f"{run.driver.execute_script('return window.lumenReveals')} turned up")
+        expect(pressed == [first, second] + later,
+               f"the page received the presses in the order {pressed}, made {[first, second] + later}")
+        expect(reveals == pressed, f"the cards turned up in the order {reveals}, pressed {pressed}")
+        # Queued presses pair up as picks of their own: the last of an odd number stays face up.
+        for a, b in zip(later[0::2], later[1::2]):
+            run.wait_judged(a, b)
+        if extra % 2:
+            shown = [c["id"] for c in run.cards() if c["text"]]
+            expect(shown == [later[-1]], f"after the queued presses {shown} show numbers")
+        if during:
+            return during
+        expect(time.monotonic() < deadline,
+               f"no press came during the pause on any board in {6 * CHANGE_LIMIT} s: {seen}")
 
 
 def scenario_queue_order(run):
     """Three clicks made during the pause are handled after it, first come first served."""
-    queued_in_pause(run, run.quick_click, 3, lambda: run.deal(36))
+    def click_all(ids):
+        chain = ActionChains(run.driver, duration=0)
+        for card_id in ids:
+            chain.move_to_element(run.element(card_id)).click()
+        chain.perform()
+
+    queued_in_pause(run, run.quick_click, 3, lambda: run.deal(36), click_all)
     run.shot("queue-order")
 
 
@@ -1121,6 +1296,11 @@ def scenario_fonts(run):
                style[2].strip('"').startswith(family) and (align is None or style[3] == align),
                f"{element_id} is set in {style}, the design says {size} {weight} {family} "
                f"{align or ''}")
+    # The seconds in the design's text colour, exactly (not a system colour keyword, which an
+    # engine may draw in a shade of its own).
+    colour = run.driver.execute_script(
+        "return getComputedStyle(document.getElementById('lblsecond')).color")
+    expect(colour == BUTTON_TEXT, f"the seconds are drawn in {colour}, not {BUTTON_TEXT}")
     # The text of the seconds label begins at its left edge.
     left, text_left = run.driver.execute_script(
         "const l = document.getElementById('lblsecond'), range = document.createRange();"
@@ -1219,6 +1399,251 @@ def scenario_installable(run):
     run.shot("offline")
 
 
+# --- the installed copy: updates, two copies on one site, any address inside the folder -------
+WEB_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "window", "web")
+# The files of each build as a static host may serve them, with times well in the past (an
+# unpacked archive, a copy that keeps the times): a browser's own HTTP cache then takes a page
+# it has fetched as fresh for hours.
+BUILT_HOURS_AGO = 24
+
+
+def app_version(run, folder, tag, built):
+    """Makes in `folder` the installable copy of the page as the build makes it, with `tag`
+    after its title, its files dated `built` hours after a day ago; returns (the title, the
+    worker's cache version)."""
+    sys.path.insert(0, WEB_SOURCES)
+    import finish_page  # noqa: E402 - from the page's sources
+    app = os.path.join(os.path.dirname(run.page), "app")
+    with open(os.path.join(app, "index.html"), encoding="utf-8") as source:
+        html = source.read()
+    with open(os.path.join(app, "manifest.webmanifest"), encoding="utf-8") as source:
+        theme = json.load(source)["theme_color"]
+    # Back to the page as linked, then the title changed as a new build would change it.
+    head = finish_page.APP_HEAD.format(theme=theme)
+    policy = re.search(r'<meta http-equiv="Content-Security-Policy" content="[^"]*">\n', html)
+    linked = (html.replace(policy.group(0) + head, finish_page.HEAD_MARK, 1)
+              .replace(finish_page.APP_SCRIPT, finish_page.BODY_MARK, 1))
+    expect(linked.count("textContent=title;") == 1, "the page sets its title otherwise")
+    linked = linked.replace("textContent=title;", f"textContent=title+{json.dumps(tag)};", 1)
+    icons = [f"{name[5:-4]}={os.path.join(app, 'icons', name)}"
+             for name in sorted(os.listdir(os.path.join(app, "icons")))]
+    version = finish_page.make_app(folder, linked, os.path.join(WEB_SOURCES, "manifest.webmanifest"),
+                                   os.path.join(WEB_SOURCES, "sw.js"), icons)
+    when = time.time() - (BUILT_HOURS_AGO - built) * 3600
+    for place, _, names in os.walk(folder):
+        for name in names:
+            os.utime(os.path.join(place, name), (when, when))
+    return TITLE + tag, version
+
+
+def serve_copy(source, target):
+    """Puts the copy `source` at `target`, as a new version is copied over the old."""
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target)
+
+
+def title_of(run):
+    return run.driver.execute_script("return document.querySelector('title').textContent")
+
+
+def cache_names(run):
+    return run.driver.execute_async_script(
+        "const done = arguments[0]; caches.keys().then(done, (e) => done(String(e)));")
+
+
+def go_offline(run):
+    run.cdp("Network.enable", {})
+    run.cdp("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                 "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+def installed(run, version, gone=()):
+    """Waits until a worker controls the page and a cache of build `version` is kept, and none
+    of the builds `gone`."""
+    wait_for(lambda: run.driver.execute_script("return !!navigator.serviceWorker.controller"),
+             CHANGE_LIMIT, "no service worker took control of the page")
+    def kept():
+        names = cache_names(run)
+        return (any(name.endswith(version) for name in names) and
+                not any(name.endswith(old) for name in names for old in gone))
+    wait_for(kept, CHANGE_LIMIT,
+             lambda: f"the caches are {cache_names(run)}: not build {version} alone")
+
+
+def scenario_app_update(run):
+    """Three builds served in turn at one address by a server that sends no Cache-Control: each
+    visit after a new build's worker has installed shows the new build, whole."""
+    work = tempfile.mkdtemp(prefix="lmw-app-")
+    try:
+        versions = [app_version(run, os.path.join(work, f"v{n}"), f" (build {n})", n)
+                    for n in (1, 2, 3)]
+        names = [version for _, version in versions]
+        expect(len(set(names)) == 3, f"three builds share cache versions: {names}")
+        root = os.path.join(work, "site")
+        os.makedirs(root)
+        with StaticServer(root) as server:
+            for n, (title, version) in enumerate(versions, 1):
+                serve_copy(os.path.join(work, f"v{n}"), os.path.join(root, "game"))
+                if n == 1:
+                    run.open(server.url("game/"))
+                else:
+                    # The visit that finds the new worker still shows the build before it.
+                    run.driver.refresh()
+                    wait_for(lambda: run.shown("frmmain"), CHANGE_LIMIT, "the page did not load")
+                installed(run, version, names[:n - 1])
+                run.driver.refresh()
+                wait_for(lambda: run.shown("frmmain") and title_of(run) == title, CHANGE_LIMIT,
+                         lambda: f"build {n} installed, but the next visit shows {title_of(run)!r}")
+                run.deal(20)
+                check_board(run, 20)
+        go_offline(run)
+        run.driver.refresh()
+        wait_for(lambda: run.shown("frmmain") and title_of(run) == versions[2][0], CHANGE_LIMIT,
+                 lambda: f"offline the page shows {title_of(run)!r}")
+        run.shot("updated")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def scenario_app_two(run):
+    """Two copies on one site, /a/ and /b/, each installed: both start offline, each its own."""
+    work = tempfile.mkdtemp(prefix="lmw-app-")
+    try:
+        root = os.path.join(work, "site")
+        copies = {}
+        for folder in ("a", "b"):
+            copies[folder] = app_version(run, os.path.join(root, folder), f" ({folder})", 1)
+        with StaticServer(root) as server:
+            for folder, (title, version) in copies.items():
+                run.open(server.url(f"{folder}/"))
+                installed(run, version)
+            urls = {folder: server.url(f"{folder}/") for folder in copies}
+        names = cache_names(run)
+        for folder, (_, version) in copies.items():
+            expect(any(name.endswith(version) for name in names),
+                   f"the copy at /{folder}/ lost its cache: {names}")
+        go_offline(run)
+        for folder in ("a", "b", "a"):
+            run.driver.get(urls[folder])
+            wait_for(lambda: run.shown("frmmain") and title_of(run) == copies[folder][0],
+                     CHANGE_LIMIT, lambda: f"/{folder}/ offline shows {title_of(run)!r}")
+            run.deal(20)
+            check_board(run, 20)
+        run.shot("two-copies")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# Addresses inside the folder that are no file of it: the page answers them all.
+ODD_ADDRESSES = ("?x=1", "index.html?utm=a", "manifest.webmanifest?v=2", "start", "deep/er/path?q")
+
+
+def scenario_app_addresses(run):
+    """Any query, and any path inside the folder that is no file, gets the page, online and
+    offline (and a file with a query is that file)."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    server = StaticServer(app).__enter__()
+    try:
+        run.open(server.url(""))
+        wait_for(lambda: run.driver.execute_script("return !!navigator.serviceWorker.controller"),
+                 CHANGE_LIMIT, "no service worker took control of the page")
+        base = server.url("")
+        visit_odd_addresses(run, base, "online")
+    finally:
+        server.__exit__(None, None, None)
+    go_offline(run)
+    visit_odd_addresses(run, base, "offline")
+    run.shot("addresses")
+
+
+def visit_odd_addresses(run, base, how):
+    for address in ODD_ADDRESSES:
+        run.driver.get(base + address)
+        if address.startswith("manifest"):
+            text = run.driver.execute_script("return document.body.textContent")
+            expect('"standalone"' in text, f"{how}, {address} gave {text[:80]!r}, not the manifest")
+            continue
+        wait_for(lambda: run.shown("frmmain") and title_of(run) == TITLE, CHANGE_LIMIT,
+                 lambda: f"{how}, {address} shows {title_of(run)!r}, not the page")
+        run.deal(20)
+        check_board(run, 20)
+
+
+# --- in every engine ------------------------------------------------------------------------------
+def scenario_clock_watch(run):
+    """The seconds label watched for 30 s: it shows every second once, in order, none skipped
+    and none repeated."""
+    run.driver.execute_script("""
+        const label = document.getElementById('lblsecond');
+        window.lumenClockSeen = [];
+        new MutationObserver(() => window.lumenClockSeen.push(label.textContent))
+            .observe(label, {childList: true, characterData: true, subtree: true});""")
+    run.deal(20)
+
+    def counted():
+        texts = run.driver.execute_script("return window.lumenClockSeen")
+        return [text for text in texts if re.match(r"^\d+ Seconds$", text)]
+
+    seen = wait_for(lambda: len(counted()) >= 31 and counted(), 60,
+                    lambda: f"in 60 s the label counted only {counted()}")
+    numbers = [int(text.split()[0]) for text in seen]
+    expect(numbers[0] in (0, 1), f"the clock starts at {numbers[0]}")
+    expected = list(range(numbers[0], numbers[0] + len(numbers)))
+    skipped = sorted(set(range(numbers[0], numbers[-1] + 1)) - set(numbers))
+    expect(numbers == expected, f"the label counted {numbers}: skipped {skipped}, or a second "
+           f"shown twice")
+    run.shot("clock-watch")
+
+
+def scenario_offline(run):
+    """The installed copy from a web server: once a service worker keeps it, a reload with the
+    server gone starts the game, which plays."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    server = StaticServer(app).__enter__()
+    try:
+        run.open(server.url(""))
+        wait_for(lambda: run.driver.execute_script(
+            "return !!navigator.serviceWorker && !!navigator.serviceWorker.controller"),
+            CHANGE_LIMIT, "no service worker took control of the page")
+    finally:
+        server.__exit__(None, None, None)
+    run.reload()
+    expect(title_of(run) == TITLE, f"title {title_of(run)!r} offline")
+    run.deal(20)
+    check_board(run, 20)
+    first, second = [c["id"] for c in run.cards()][:2]
+    run.click(first)
+    run.revealed_number(first)
+    run.click(second)
+    run.revealed_number(second)
+    run.wait_judged(first, second)
+    run.shot("offline")
+
+
+# The part of the client area that every engine must paint alike: the board with its edges
+# and cards and a margin of the client area around it (the texts, which each engine renders
+# with its own font rasteriser, lie outside).
+PIXELS_MARGIN = 4
+
+
+def scenario_pixels(run):
+    """The dealt 20-card window as this engine paints it, for compare_pixels.py."""
+    run.deal(20)
+    check_board(run, 20)
+    # The focus indicator of the first card is left out: the board as it stands.
+    run.driver.execute_script("document.activeElement.blur();")
+    wait_for(lambda: run.focused() in ("", None) or run.focused() == "", 5, "the focus stayed")
+    image = screenshot_pixels(run.driver)
+    ox, oy = run.client_origin()
+    left, top, width, height = PICTURE_BOX
+    ratio = run.driver.execute_script("return window.devicePixelRatio")
+    expect(ratio == 1, f"the page is drawn at a ratio of {ratio}")
+    box = (round(ox + left - PIXELS_MARGIN), round(oy + top - PIXELS_MARGIN),
+           round(ox + left + width + PIXELS_MARGIN), round(oy + top + height + PIXELS_MARGIN))
+    image.crop(box).save(os.path.join(run.artifacts, f"pixels-{run.engine}.png"))
+    run.shot("dealt")
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
@@ -1226,7 +1651,11 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_") and name != "scenario_fit"}
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
-OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable")
+OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
+            "app_addresses", "offline")
+# What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
+EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order",
+                "fit_360x640", "fit_1024x768", "offline", "pixels", "arrows")
 
 
 def main():
@@ -1235,24 +1664,34 @@ def main():
     parser.add_argument("artifacts")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--fault-page", help="the page with an injected fault")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     arguments = parser.parse_args()
     os.makedirs(arguments.artifacts, exist_ok=True)
     page = os.path.abspath(arguments.page)
     if not os.path.isfile(page):
         print(f"no page at {page}", file=sys.stderr)
         return 2
-    driver = start_browser(scale=SCALES.get(arguments.scenario, 1))
-    run = Run(driver, arguments.artifacts, arguments.scenario)
+    engine, scenario = arguments.engine, arguments.scenario
+    if engine != "chromium" and scenario not in EVERY_ENGINE:
+        print(f"{scenario} runs in Chromium only", file=sys.stderr)
+        return 2
+    fit = FITS.get(scenario)
+    if engine == "chromium":
+        driver = start_engine(engine, scale=SCALES.get(scenario, 1))
+    else:
+        # The other engines get their viewport's size when they start.
+        driver = start_engine(engine, *((fit["width"], fit["height"]) if fit else (800, 700)))
+    run = Run(driver, arguments.artifacts, scenario if engine == "chromium" else f"{engine}-{scenario}")
+    run.scenario = scenario
     run.page = page
     run.fault_page = os.path.abspath(arguments.fault_page or "")
     try:
-        fit = FITS.get(arguments.scenario)
-        if fit:
+        if fit and engine == "chromium":
             emulate(run, fit["width"], fit["height"], fit["scale"], fit["touch"])
-        if arguments.scenario not in OWN_PAGE:
+        if scenario not in OWN_PAGE:
             run.open("file://" + page)
-        SCENARIOS[arguments.scenario](run)
-        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        SCENARIOS[scenario](run)
+        errors = run.page_errors()
         expect(errors == [], f"the page reported errors: {errors}")
     except Exception:
         traceback.print_exc()
@@ -1263,7 +1702,7 @@ def main():
         return 1
     finally:
         quit_browser(driver)
-    print(f"{arguments.scenario}: passed")
+    print(f"{engine} {scenario}: passed")
     return 0
 
 

@@ -9,8 +9,8 @@ with a <meta> Content-Security-Policy that allows exactly its own inline scripts
 
 With --app, FOLDER is made the installable copy for a web server: index.html (the same page,
 which also names its web app manifest and registers its service worker), the manifest, the
-icons and the service worker, whose cache is named after the contents of all the others, so
-that a new build replaces what an installed copy keeps.
+icons and the service worker, whose cache is named after its folder and the contents of all of
+them, so that a new build replaces what an installed copy keeps.
 """
 
 import argparse
@@ -32,8 +32,13 @@ STYLE = re.compile(r"<style>(.*?)</style>", re.S)
 APP_HEAD = ('<link rel="manifest" href="manifest.webmanifest">\n'
             '<meta name="theme-color" content="{theme}">\n'
             '<link rel="apple-touch-icon" href="icons/icon-192.png">')
-APP_SCRIPT = ("<script>if ('serviceWorker' in navigator) window.addEventListener('load', () => "
-              "navigator.serviceWorker.register('sw.js'));</script>")
+# A page that a worker already answers (at any address inside the folder, which may be deeper
+# than the folder itself) asks that worker's registration to look for a new build; offline the
+# look fails, which is no fault.
+APP_SCRIPT = ("<script>if ('serviceWorker' in navigator) window.addEventListener('load', () => {"
+              "const workers = navigator.serviceWorker; (workers.controller ? "
+              "workers.getRegistration().then((r) => r && r.update()) : workers.register('sw.js'))"
+              ".catch(() => undefined); });</script>")
 
 
 def digest(text):
@@ -65,6 +70,48 @@ def finish(html, head, body, app):
     return html.replace(HEAD_MARK, policy(html.replace(HEAD_MARK, head), app) + "\n" + head)
 
 
+def make_app(folder, linked, manifest_path, worker_path, icons):
+    """Writes the installable copy of the linked page `linked` into `folder` (made afresh).
+
+    `icons` are "SIZE=PNG" entries. Returns the service worker's cache version."""
+    with open(manifest_path, encoding="utf-8") as source:
+        manifest = json.load(source)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "icons"))
+    manifest["icons"] = []
+    files = {}
+    for entry in icons:
+        size, png = entry.split("=", 1)
+        name = f"icons/icon-{size}.png"
+        manifest["icons"].append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
+                                  "purpose": "any"})
+        with open(png, "rb") as data:
+            files[name] = data.read()
+    head = APP_HEAD.format(theme=manifest["theme_color"])
+    files["index.html"] = finish(linked, head, APP_SCRIPT, True).encode("utf-8")
+    files["manifest.webmanifest"] = (json.dumps(manifest, indent=2) + "\n").encode("utf-8")
+    with open(worker_path, encoding="utf-8") as source:
+        worker = source.read()
+    # Each file the worker keeps, with its SHA-256; the folder's address is the page.
+    kept = {name: hashlib.sha256(data).hexdigest() for name, data in files.items()}
+    listed = [("./", kept["index.html"])] + [("./" + name, kept[name]) for name in sorted(kept)]
+    listed = ",\n  ".join(json.dumps(list(entry)) for entry in listed)
+    worker = worker.replace("@FILES@", listed)
+    # The version is taken from everything the copy holds as it will be served (every file
+    # and the worker itself, less the version), so that any change to any of them names a new
+    # cache, which a visit then installs.
+    whole = hashlib.sha256()
+    for name in sorted(files):
+        whole.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
+    whole.update(b"sw.js\0" + hashlib.sha256(worker.encode("utf-8")).digest())
+    version = whole.hexdigest()[:16]
+    files["sw.js"] = worker.replace("@VERSION@", version).encode("utf-8")
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+    return version
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("page")
@@ -75,37 +122,8 @@ def main():
     arguments = parser.parse_args()
     with open(arguments.page, encoding="utf-8") as source:
         linked = source.read()
-
     if arguments.app:
-        with open(arguments.manifest, encoding="utf-8") as source:
-            manifest = json.load(source)
-        folder = arguments.app
-        icons = os.path.join(folder, "icons")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(icons)
-        manifest["icons"] = []
-        files = {}
-        for entry in arguments.icon:
-            size, png = entry.split("=", 1)
-            name = f"icons/icon-{size}.png"
-            shutil.copyfile(png, os.path.join(folder, name))
-            manifest["icons"].append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
-                                      "purpose": "any"})
-            with open(png, "rb") as data:
-                files[name] = data.read()
-        head = APP_HEAD.format(theme=manifest["theme_color"])
-        files["index.html"] = finish(linked, head, APP_SCRIPT, True).encode("utf-8")
-        files["manifest.webmanifest"] = (json.dumps(manifest, indent=2) + "\n").encode("utf-8")
-        version = hashlib.sha256(b"".join(files[name] for name in sorted(files))).hexdigest()[:16]
-        with open(arguments.worker, encoding="utf-8") as source:
-            worker = source.read()
-        listed = ",\n  ".join(json.dumps("./" + name) for name in sorted(files))
-        files["sw.js"] = (worker.replace("@VERSION@", version).replace("@FILES@", listed)
-                          .encode("utf-8"))
-        for name, data in files.items():
-            with open(os.path.join(folder, name), "wb") as out:
-                out.write(data)
-
+        make_app(arguments.app, linked, arguments.manifest, arguments.worker, arguments.icon)
     with open(arguments.page, "w", encoding="utf-8") as out:
         out.write(finish(linked, "", "", False))
     return 0

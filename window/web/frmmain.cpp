@@ -29,6 +29,13 @@ EM_JS(void, lumen_page_menu, (const char* game, const char* newGame, const char*
     LumenPage.menu(UTF8ToString(game), UTF8ToString(newGame), UTF8ToString(twin20),
                    UTF8ToString(twin36), UTF8ToString(exit));
 });
+EM_JS(void, lumen_page_palette, (const char* buttonText, const char* inactiveTitleText,
+                                 const char* darkShadow, const char* shadow, const char* light,
+                                 const char* highlight), {
+    LumenPage.palette(UTF8ToString(buttonText), UTF8ToString(inactiveTitleText),
+                      UTF8ToString(darkShadow), UTF8ToString(shadow), UTF8ToString(light),
+                      UTF8ToString(highlight));
+});
 EM_JS(void, lumen_page_show, (), { LumenPage.show(); });
 // clang-format on
 
@@ -83,7 +90,21 @@ void add(const Element& e) {
                        background.c_str(), caption.c_str(), e.shown ? 1 : 0);
 }
 
+// The page draws the system colours and the 3-D edges with the design's values.
+void palette() {
+    const design::SystemColourValues& values = design::kSystemColourValues;
+    const std::string colours[] = {cssColour(values.buttonText),
+                                   cssColour(values.inactiveTitleText),
+                                   cssColour(values.edgeDarkShadow),
+                                   cssColour(values.edgeShadow),
+                                   cssColour(values.edgeLight),
+                                   cssColour(values.edgeHighlight)};
+    lumen_page_palette(colours[0].c_str(), colours[1].c_str(), colours[2].c_str(),
+                       colours[3].c_str(), colours[4].c_str(), colours[5].c_str());
+}
+
 void build() {
+    palette();
     const std::string title = text(design::kTitle);
     const std::string name = text(design::kApplicationName);
     const std::string background = cssColour(design::kInactiveTitleText);

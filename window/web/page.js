@@ -25,12 +25,23 @@ var LumenPage = {
     element.style.width = box[2] + 'px';
     element.style.height = box[3] + 'px';
     if (font) element.style.font = font;
-    if (colour) element.style.color = colour;
-    element.style.backgroundColor = background;
+    if (colour) element.style.color = LumenDom.css(colour);
+    element.style.backgroundColor = LumenDom.css(background);
     element.textContent = text;
     element.hidden = !shown;
     container.appendChild(element);
     LumenDom.register(code, element);
+  },
+
+  // The design's values of the system colours, which stand for the CSS keywords of the same
+  // names, and of the 3-D edges, which the style sheet draws line by line.
+  palette(buttonText, inactiveTitleText, darkShadow, shadow, light, highlight) {
+    LumenDom.systemColours = {ButtonText: buttonText, InactiveCaptionText: inactiveTitleText};
+    const root = document.getElementById('window').style;
+    root.setProperty('--edge-dark-shadow', darkShadow);
+    root.setProperty('--edge-shadow', shadow);
+    root.setProperty('--edge-light', light);
+    root.setProperty('--edge-highlight', highlight);
   },
 
   window(title, appName, width, height, background) {
@@ -39,7 +50,7 @@ var LumenPage = {
     const client = document.getElementById('frmmain');
     client.style.width = width + 'px';
     client.style.height = height + 'px';
-    client.style.backgroundColor = background;
+    client.style.backgroundColor = LumenDom.css(background);
     LumenDom.register(0, client);
     LumenDom.frame = document.getElementById('window');
     LumenDom.endedNote = document.getElementById('ended');
@@ -65,8 +76,9 @@ var LumenPage = {
     const width = frame.offsetWidth, height = frame.offsetHeight;
     const scale = Math.min(1, root.clientWidth / width, root.clientHeight / height);
     frame.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-    frame.style.left = Math.max(0, (root.clientWidth - width * scale) / 2) + 'px';
-    frame.style.top = Math.max(0, (root.clientHeight - height * scale) / 2) + 'px';
+    // On whole pixels, so that no engine blurs or shifts an edge by half a pixel.
+    frame.style.left = Math.max(0, Math.round((root.clientWidth - width * scale) / 2)) + 'px';
+    frame.style.top = Math.max(0, Math.round((root.clientHeight - height * scale) / 2)) + 'px';
   },
 
   // --- input that the window takes as a desktop window does ------------------------------------
