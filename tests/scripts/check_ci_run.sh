@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # .ci/run with a stand-in for tools/dev (fake_dev.sh): both commands run whatever the first
-# did, either's failure fails the run, and so does a file that the run leaves in the home.
+# did, either's failure fails the run, and so does a file that the run leaves in its home;
+# the run's home is a fresh folder of its own, so another program writing into the user's
+# home meanwhile does not fail it.
 #
 #   check_ci_run.sh CI_RUN FAKE_DEV WORK_FOLDER
 set -uo pipefail
@@ -24,6 +26,15 @@ run_ci() { # case name, then VARIABLE=value... for the stand-in
 run_ci clean
 expect_equal "clean: the status of .ci/run" "$status" 0
 expect_equal "clean: the commands run" "$commands" "test sanitize"
+run_home="$(head -n 1 "$work/clean/log" | cut -d' ' -f2-)"
+[[ $run_home != "$work/clean/home" ]] || fail "clean: the commands ran in the user's home $run_home"
+[[ ! -e $run_home ]] || fail "clean: the run's home $run_home is still there after the run"
+
+# Another program of the user writes into the user's home during the run.
+run_ci other-program FAKE_DEV_OUTSIDE="$work/other-program/home"
+expect_equal "other-program: the status of .ci/run" "$status" 0
+[[ -s $work/other-program/home/written-by-another-program ]] ||
+    fail "other-program: the stand-in wrote nothing into the user's home"
 
 run_ci sanitize-fails FAKE_DEV_FAILS=sanitize
 expect_equal "sanitize-fails: the status of .ci/run" "$status" 1
@@ -44,4 +55,4 @@ if ((failures > 0)); then
     echo "$failures checks of .ci/run failed; its output in each case: $work/*/output.txt" >&2
     exit 1
 fi
-echo ".ci/run: commands, status and home check as expected in 4 cases"
+echo ".ci/run: commands, status and home check as expected in 5 cases"
