@@ -8,6 +8,12 @@ set -uo pipefail
 dev="$1" fixture="$2" work="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
+# The web stage configures with Emscripten's emcmake even for a project with nothing to compile.
+if ! command -v emcmake >/dev/null; then
+    echo "skipped: emcmake is missing (Debian package emscripten), which the web stage runs"
+    exit 77
+fi
+
 # Runs tools/dev test on the fixture with a fresh home and build folders; sets out and status.
 run_dev() { # case name, front ends whose third test fails
     local name="$1"
