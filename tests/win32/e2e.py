@@ -262,6 +262,7 @@ class Run:
         menu open: the menu bar is left (Escape) and both keys are pressed once more."""
 
         def press():
+            self.keyboard_focus_in_game()
             self.screen.key("F10")
             self.screen.key("Down")
 
@@ -527,9 +528,24 @@ class Run:
         self.menu(1)
         self.exit_status(0)
 
+    def keyboard_focus_in_game(self):
+        """Waits until the keyboard focus is in the game's window, where its keys go. A window
+        that lost it (to nothing: another program of the prefix starting, on a busy machine) is
+        activated through the window manager, as a player clicks its title bar."""
+        try:
+            self.probe.wait(lambda s: s.focus != "0", 5, "")
+            return
+        except E2EFailure:
+            pass
+        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+                       env=self.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.probe.wait(lambda s: s.focus != "0", 30, "the game's window had no keyboard focus, and did not get "
+                                                      "it back when it was activated")
+
     def focus_card(self, index):
         """Moves the focus to card `index` with Tab or Shift+Tab, one card of reading order a press."""
         for _ in range(80):
+            self.keyboard_focus_in_game()
             s = self.probe.latest()
             shown = s.shown_cards()
             order = sorted(shown, key=lambda i: (shown[i].top, shown[i].left))
