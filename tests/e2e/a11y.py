@@ -10,12 +10,22 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
+import desktop  # noqa: E402
 from desktop import E2EFailure, wait_for  # noqa: E402
 
 FACE_DOWN = "Face-down card"
 
 # The game's thread answers nothing while it sleeps through a judgement, so calls wait long.
 Atspi.set_timeout(20000, 60000)
+
+
+def vanished(error):
+    """Whether a read failed because its object left the tree while it was read."""
+    return isinstance(error, GLib.GError) and ("No such object path" in str(error)
+                                               or "UnknownObject" in str(error))
+
+
+desktop.VANISHED.append(vanished)
 
 
 class Node:

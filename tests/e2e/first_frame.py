@@ -82,6 +82,11 @@ class Looks:
         try:
             if self.platform == "x11":
                 window = self.screen.window_of_process(process.pid)
+                # The window places itself once more when its frame is known, which on a busy
+                # machine may come after a quiet second: the screen is taken once it is centred.
+                wait_for(lambda: self._centred(window), 30,
+                         lambda: f"the window of {label} did not come to the centre of the screen; its frame is "
+                                 f"at {self.screen.frame(window)}")
                 image = settled(self.screen.capture, f"the screen of {label}")
                 icon = self.screen.property(window, "_NET_WM_ICON")
             else:
@@ -95,6 +100,11 @@ class Looks:
             end_group(process)
             if self.platform == "x11":
                 wait_for(lambda: not self.screen.client_windows(), 10, f"the window of {label} stayed")
+
+    def _centred(self, window):
+        """Whether the framed window's centre is the screen's (to a pixel: an odd size leaves half)."""
+        left, top, width, height = self.screen.frame(window)
+        return abs(2 * left + width - self.screen.width) <= 2 and abs(2 * top + height - self.screen.height) <= 2
 
     def _window_on_wayland(self):
         """The block of the screen around the client area, where the compositor placed it."""

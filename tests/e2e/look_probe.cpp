@@ -11,12 +11,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -56,7 +59,24 @@ int main(int argc, char* argv[]) {
         preparation->windowBuilt();
     }
     form.show();
-    QTimer::singleShot(300, &form, [&form, scene] {
+    // The menu or the box is opened once the window stands where it stays: framed by the
+    // window manager and centred on the screen, where it places itself when its frame is
+    // known (a box opened before that is centred over the window's first place). Without a
+    // window manager that never comes; the scene opens after the wait's ceiling then.
+    QTimer placed;
+    QElapsedTimer waited;
+    waited.start();
+    const auto standsInPlace = [&form] {
+        const QRect frame = form.frameGeometry();
+        const QScreen* screen = form.screen();
+        const QPoint offset = frame.center() - screen->geometry().center();
+        return frame != form.geometry() && std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    };
+    QObject::connect(&placed, &QTimer::timeout, &form, [&] {
+        if (!standsInPlace() && waited.elapsed() < 30000) {
+            return;
+        }
+        placed.stop();
         if (scene == "menu") {
             auto* game = form.findChild<QMenu*>(QStringLiteral("game1"));
             auto* newGame = form.findChild<QMenu*>(QStringLiteral("newgame1"));
@@ -66,6 +86,7 @@ int main(int argc, char* argv[]) {
             form.runtime().messageBox("Overflow");
         }
     });
+    placed.start(20);
     std::printf("ready\n");
     std::fflush(stdout);
     return QApplication::exec();

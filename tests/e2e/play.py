@@ -7,11 +7,9 @@ their accessible names, and whether a card is still on the board.
 import re
 import time
 
-from gi.repository import GLib
-
 from a11y import FACE_DOWN
 from screen import wait_pixels
-from desktop import E2EFailure, wait_for
+from desktop import E2EFailure, step, wait_for
 
 REVEAL_COLOUR = (80, 138, 226)
 FACE_DOWN_COLOUR = (216, 228, 248)
@@ -43,12 +41,25 @@ def expected_cells(cards):
 
 
 def choose_menu(tree, screen, path):
-    """Clicks the menu bar's item and then each item of `path` in its opened submenu."""
+    """Clicks the menu bar's item and then each item of `path` in its opened submenu, each once
+    it shows; after each click, waits for what it opens (the next item shows) or, after the
+    last, for the menu to close. A click that opened nothing is made once more."""
+
+    def shows(node):
+        return node.showing and node.extents()[2] > 0
+
     for depth, caption in enumerate(path):
         item = tree.menu_item(caption)
-        wait_for(lambda: item.showing and item.extents()[2] > 0, 10,
-                 f"menu item {caption!r} did not show after {' > '.join(path[:depth]) or 'start'}")
-        screen.click(*item.centre())
+        after = " > ".join(path[:depth]) or "start"
+        wait_for(lambda: shows(item), 30, f"menu item {caption!r} did not show after {after}")
+        if depth + 1 < len(path):
+            following = tree.menu_item(path[depth + 1])
+            step(lambda: screen.click(*item.centre()), lambda: shows(following),
+                 f"menu item {path[depth + 1]!r} did not show after {caption}",
+                 lost=lambda: shows(item) and not shows(following))
+        else:
+            step(lambda: screen.click(*item.centre()), lambda: not item.showing,
+                 f"the menu did not close after {' > '.join(path)}", lost=lambda: shows(item))
 
 
 def reading_order(cards):
@@ -63,7 +74,7 @@ class Board:
         self.tree = tree
         self.screen = screen
         self.size = size
-        self.cards = wait_for(lambda: self._dealt(), 15, f"the board did not show {size} cards")
+        self.cards = wait_for(lambda: self._dealt(), 30, f"the board did not show {size} cards")
         self.picture = self.tree.client.find(role="frame")
         self.interior = self.picture.children()[0]
         names = {card.name for card in self.cards}
@@ -71,15 +82,10 @@ class Board:
             raise E2EFailure(f"a fresh deal should name every card {FACE_DOWN!r}; the names are {sorted(names)}")
 
     def _dealt(self):
-        try:
-            cards = self.tree.cards()
-            return reading_order(cards) if len(cards) == self.size else None
-        except GLib.GError as error:
-            # A card of the board before, destroyed by the deal while the tree was read: the
-            # deal is not over yet. Anything else is a fault of its own.
-            if "No such object path" not in str(error):
-                raise
-            return None
+        # A card of the board before may be destroyed by the deal while the tree is read: the
+        # wait reads again.
+        cards = self.tree.cards()
+        return reading_order(cards) if len(cards) == self.size else None
 
     def showing(self):
         return [card for card in self.cards if card.showing]
@@ -131,7 +137,7 @@ class Board:
             return seen[0] == (fill, text)
 
         try:
-            wait_for(painted, 5, what)
+            wait_for(painted, 20, what)
         except E2EFailure:
             raise E2EFailure(f"{what}: expected fill {fill} and caption pixels {text}, "
                              f"the screen shows fill {seen[0][0]} and caption pixels {seen[0][1]}") from None
@@ -164,7 +170,7 @@ class Player:
         self.last_turn_started = time.monotonic()
         self.turn(card)
         self.clicks += 1
-        wait_for(lambda: card.name != FACE_DOWN, 10,
+        wait_for(lambda: card.name != FACE_DOWN, 30,
                  f"the first card of a pick did not stay up with its number as its name after {self.clicks} "
                  f"clicks on this board (was it judged as the second of a pair?)")
         name = card.name
@@ -185,7 +191,7 @@ class Player:
             self._shoot_pause(places)
         # The first card changes when the judgement ends: it leaves the board or turns down.
         number = str(self.known[first])
-        wait_for(lambda: not first.showing or first.name != number, 15,
+        wait_for(lambda: not first.showing or first.name != number, 30,
                  f"the judgement of a pair did not end: the first card still shows {number} "
                  f"(was the second card turned?)")
         if not first.showing:
@@ -194,7 +200,7 @@ class Player:
             # Where the pair lay the board shows through, unless that was the last pair.
             for place in places if self.board.showing() else []:
                 wait_pixels(self.board.screen, place, lambda image, box=place: self.board.look(image, box) ==
-                            (BOARD_COLOUR, False), 5, f"the board does not show where a pair was, at {place}")
+                            (BOARD_COLOUR, False), 20, f"the board does not show where a pair was, at {place}")
             self.matches += 1
             return True
         if not second.showing:

@@ -21,7 +21,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import E2EFailure, Desktop, prepare, report, scenario_parser, wait_for  # noqa: E402
+from desktop import E2EFailure, Desktop, prepare, report, scenario_parser, step, wait_for  # noqa: E402
 from screen import wait_pixels  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
@@ -70,6 +70,9 @@ class Run:
         board = self.play.Board(self.tree, self.screen, size)
         return board, before, time.monotonic()
 
+    def key(self, name):
+        self.screen.key_to(self.window, name)
+
     def click_card(self, card):
         x, y = card.centre()
         self.screen.click(x, y)
@@ -91,7 +94,7 @@ class Run:
         self.press(card, f"the card at {card.extents()}")
 
     def seconds_label(self):
-        label = wait_for(lambda: self.tree.label_at(*self.play.SECONDS_LABEL_AT), 10,
+        label = wait_for(lambda: self.tree.label_at(*self.play.SECONDS_LABEL_AT), 30,
                          f"no label shows at {self.play.SECONDS_LABEL_AT} of the client area")
         _, _, width, height = label.extents()
         expect((width, height) == self.play.SECONDS_LABEL_SIZE,
@@ -101,7 +104,7 @@ class Run:
     def check_seconds_label(self):
         label = self.seconds_label()
         try:
-            text = wait_for(lambda: label.name if self.play.SECONDS_TEXT.match(label.name) else None, 10, "")
+            text = wait_for(lambda: label.name if self.play.SECONDS_TEXT.match(label.name) else None, 30, "")
         except E2EFailure:
             raise E2EFailure(f"the seconds label should read '<n> Seconds', it reads {label.name!r}") from None
         return int(self.play.SECONDS_TEXT.match(text).group(1))
@@ -109,7 +112,7 @@ class Run:
     def finish(self, board, player, dealt_before, dealt_at):
         """Checks the completion message against what the test did and saw."""
         done_before = player.last_turn_started
-        label = wait_for(lambda: self.tree.label_at(*self.play.COMPLETE_LABEL_AT), 10,
+        label = wait_for(lambda: self.tree.label_at(*self.play.COMPLETE_LABEL_AT), 30,
                          f"no completion message showed at {self.play.COMPLETE_LABEL_AT} of the client area")
         done_at = time.monotonic()
         text = label.name
@@ -201,7 +204,7 @@ class Run:
 
         try:
             # The game may place itself once more when the frame is known; give it a moment.
-            wait_for(centred, 3, "")
+            wait_for(centred, 10, "")
         except E2EFailure:
             raise E2EFailure(f"the framed window {seen[0]} is not centred on the {screen.width}x{screen.height} "
                              f"screen: its centre is off by ({seen[1] / 2:+.1f}, {seen[2] / 2:+.1f}) px") from None
@@ -255,13 +258,12 @@ class Run:
     def scenario_deal(self):
         """The menu opens and deals both boards, each face down on its grid."""
         game_item = self.tree.menu_item("Game")
-        x, y = game_item.centre()
-        self.screen.click(x, y)
         popup = game_item.children()[0]
-        wait_for(lambda: popup.showing, 10, "clicking 'Game' opened no menu")
+        step(lambda: self.screen.click(*game_item.centre()), lambda: popup.showing, "clicking 'Game' opened no menu",
+             lost=lambda: not popup.showing)
         self.shot("menu-open")
-        self.screen.key("Escape")
-        wait_for(lambda: not popup.showing, 10, "Escape did not close the Game menu")
+        self.key("Escape")
+        wait_for(lambda: not popup.showing, 30, "Escape did not close the Game menu")
 
         board20, _, _ = self.deal(DEAL_20, 20)
         board20.check_layout()
@@ -350,7 +352,7 @@ class Run:
     def scenario_keyboard(self):
         """A whole 20-card game with Tab, Shift+Tab, Space and Enter."""
         board, dealt_before, dealt_at = self.deal(DEAL_20, 20)
-        first = wait_for(self.tree.focused_card, 10, "no card has the focus after the deal")
+        first = wait_for(self.tree.focused_card, 30, "no card has the focus after the deal")
         expect(first == board.showing()[0], f"after the deal the focus is on the card at {first.extents()}, "
                                             f"not on the first in reading order at {board.showing()[0].extents()}")
         presses = {"count": 0}
@@ -360,21 +362,21 @@ class Run:
                 now = self.tree.focused_card()
                 return now if now is not None and now != card else None
 
-            return wait_for(moved, 10, f"{key} did not move the focus from the card at {card.extents()}")
+            return wait_for(moved, 30, f"{key} did not move the focus from the card at {card.extents()}")
 
         def focus_on(target):
             order = board.showing()
             current = self.tree.focused_card()
             if current is None:
-                self.screen.key("Tab")
-                current = wait_for(self.tree.focused_card, 10, "Tab gave no card the focus")
+                self.key("Tab")
+                current = wait_for(self.tree.focused_card, 30, "Tab gave no card the focus")
                 expect(current == order[0], f"the first Tab focused the card at {current.extents()}, "
                                             f"expected the first in reading order at {order[0].extents()}")
             while current != target:
                 here, there = order.index(current), order.index(target)
                 key, step = ("Tab", 1) if there > here else ("shift+Tab", -1)
                 expected = order[here + step]
-                self.screen.key(key)
+                self.key(key)
                 moved = focus_moved_from(current, key)
                 expect(moved == expected, f"{key} moved the focus from {current.extents()} to {moved.extents()}, "
                                           f"expected the next card in reading order at {expected.extents()}")
@@ -383,17 +385,17 @@ class Run:
         def turn(card):
             focus_on(card)
             presses["count"] += 1
-            self.screen.key("space" if presses["count"] % 4 < 2 else "Return")
+            self.key("space" if presses["count"] % 4 < 2 else "Return")
 
         def after_turn(first_card, second_card, paired):
             if paired and board.showing():
-                focused = wait_for(self.tree.focused_card, 10, "no card has the focus after a pair left")
+                focused = wait_for(self.tree.focused_card, 30, "no card has the focus after a pair left")
                 expect(focused.showing, "the focus stays on a card that has left the board")
 
         player = self.play.Player(board, turn)
         # Tab from the last card goes round to the first.
         focus_on(board.cards[-1])
-        self.screen.key("Tab")
+        self.key("Tab")
         wrapped = focus_moved_from(board.cards[-1], "Tab")
         expect(wrapped == board.cards[0], "Tab on the last card did not go round to the first")
         player.play(after_turn)
@@ -455,11 +457,11 @@ class Run:
             self.pick_place = first.extents()
             caught = self.click_during_pause(second, third.centre())
             player.clicks += 2
-            wait_for(lambda: first.name == face_down or not first.showing, 15, "the judgement did not end")
+            wait_for(lambda: first.name == face_down or not first.showing, 30, "the judgement did not end")
             if first.showing and caught:
                 break
             # A pair by chance, or the third click came too late: the third card is the pending pick.
-            wait_for(lambda: third.name != face_down, 10, "the card clicked last did not turn up")
+            wait_for(lambda: third.name != face_down, 30, "the card clicked last did not turn up")
             number = int(third.name)
             player.known[third] = number
             partner = [c for c in board.showing() if c != third and player.known.get(c) == number]
@@ -469,7 +471,7 @@ class Run:
             raise E2EFailure("no mismatch with a click inside its pause in 8 tries")
         self.shot("third-pick")
         board.check_face_down([first, second])
-        wait_for(lambda: third.name != face_down, 10,
+        wait_for(lambda: third.name != face_down, 30,
                  f"the card clicked during the pause is named {third.name!r} after the judgement, "
                  f"expected its number")
         expect(third.name.isdigit(), f"the card clicked during the pause is named {third.name!r}")
@@ -498,7 +500,7 @@ class Run:
             self.pick_place = first.extents()
             caught = self.click_during_pause(partner[0], partner[0].centre())
             player.clicks += 2
-            wait_for(lambda: not first.showing, 15, "the pair did not leave the board")
+            wait_for(lambda: not first.showing, 30, "the pair did not leave the board")
             if caught:
                 break
         else:

@@ -123,6 +123,22 @@ class Screen:
         """Types one key through xdotool, to the window that has the keyboard focus."""
         subprocess.run(["xdotool", "key", name], env=self.env, check=True, timeout=30)
 
+    def has_focus(self, window):
+        """Whether the keyboard focus is in `window` or one of its child windows."""
+        focus = self.connection.get_input_focus().focus
+        while isinstance(focus, type(window)) and focus.id not in (0, self.root.id):
+            if focus.id == window.id:
+                return True
+            focus = focus.query_tree().parent
+        return False
+
+    def key_to(self, window, name, timeout=30):
+        """Types one key once `window` has the keyboard focus (a key typed before the window
+        manager has given it the focus goes elsewhere)."""
+        wait_for(lambda: self.has_focus(window), timeout,
+                 f"the window {window.id:#x} did not get the keyboard focus for the key {name}")
+        self.key(name)
+
     # --- pixels ------------------------------------------------------------------------------
 
     def capture(self, left=0, top=0, width=None, height=None):

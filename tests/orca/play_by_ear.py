@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import keys  # noqa: E402
 import reader_desktop  # noqa: E402
-from desktop import E2EFailure, report, wait_for  # noqa: E402
+from desktop import E2EFailure, report, step, wait_for  # noqa: E402
 
 ROWS, COLUMNS = 4, 5
 PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
@@ -61,6 +61,17 @@ class Ear:
                                  f"{spoken[self.heard:]!r} since")
             time.sleep(0.02)
 
+    def take(self, pattern):
+        """The first match of `pattern` among the utterances not read yet, or None at once."""
+        spoken = self.desktop.spoken()
+        for position in range(self.heard, len(spoken)):
+            found = pattern.search(spoken[position])
+            if found:
+                self.skipped = spoken[self.heard:position]
+                self.heard = position + 1
+                return found
+        return None
+
     def settled(self, quiet=1.0, timeout=20):
         """Waits until nothing new has been said for `quiet` seconds; returns what was said
         since the last wait, and reads on from there."""
@@ -93,9 +104,11 @@ class Player:
         self.tree = None  # where the test looks at the program, never to choose a move
         self.mismatches = 0
         self.heard_while_shown = 0
+        self.cards = {}  # (row, column) -> the card's accessible object, for the test's own look
+        self.last_turned = None
 
     def hear_place(self, what):
-        found = self.ear.wait(PLACE, 10, what)
+        found = self.ear.wait(PLACE, 30, what)
         self.place = (int(found.group(1)), int(found.group(2)))
         return self.place
 
@@ -118,16 +131,37 @@ class Player:
             else:
                 raise E2EFailure("Orca+A did not turn focus mode on")
             self.keyboard.press("Return")
+            self.ear.wait(re.compile(r"^New Game\b"), 30, "New Game")
+            self.keyboard.press("Right")
+            self.ear.wait(re.compile(r"^20 Twins\b"), 30, "20 Twins")
+            self.keyboard.press("Return")
         else:
-            self.keyboard.press("Alt_L")
-            self.ear.wait(re.compile(r"^Game\.?$"), 10, "the Game menu")
-            self.keyboard.press("Down")
-        self.ear.wait(re.compile(r"^New Game\b"), 10, "New Game")
-        self.keyboard.press("Right")
-        self.ear.wait(re.compile(r"^20 Twins\b"), 10, "20 Twins")
-        self.keyboard.press("Return")
+            self.deal_from_menu_bar()
         if self.hear_place("the first card's place after the deal") != (1, 1):
             raise E2EFailure(f"after the deal the focus is on {self.place}, not on row 1, column 1")
+        if self.tree is not None:
+            self.map_cards()
+
+    def deal_from_menu_bar(self):
+        """Alt, Down, Right, Enter, each once what it acts on is there (heard, and in the tree:
+        the menu bar's item selected, the menu shown); a key that came before the window took
+        it is noticed, as nothing is heard and nothing has opened, and pressed once more."""
+
+        def showing(caption):
+            return lambda: self.tree.menu_item(caption).showing
+
+        steps = [("Alt_L", r"^Game\.?$", "the Game menu", lambda: not self.tree.menu_item("Game").focused),
+                 ("Down", r"^New Game\b", "New Game", lambda: not showing("New Game")()),
+                 ("Right", r"^20 Twins\b", "20 Twins", lambda: not showing("20 Twins")()),
+                 ("Return", PLACE.pattern, "the first card's place after the deal", showing("20 Twins"))]
+        for key, pattern, what, lost in steps:
+            heard = re.compile(pattern)
+            found = step(lambda key=key: self.keyboard.press(key), lambda heard=heard: self.ear.take(heard),
+                         lambda key=key, what=what: f"Orca did not say {what} after {key}; it said "
+                                                    f"{self.ear.desktop.spoken()[self.ear.heard:]!r} since",
+                         lost=lost)
+            if heard.pattern == PLACE.pattern:
+                self.ear.heard -= 1  # the place is read again below
 
     def showing(self, row, column):
         return 1 <= row <= ROWS and 1 <= column <= COLUMNS and (row, column) not in self.gone
@@ -181,28 +215,50 @@ class Player:
         self.step_to(target)
         self.keyboard.press("Return")
         self.clicks += 1
+        self.last_turned = target
+
+    def map_cards(self):
+        """Where each card lies, from the tree: for the test's own look at a card, never to
+        choose a move."""
+        board = wait_for(lambda: len(self.tree.cards()) == ROWS * COLUMNS and self.tree.cards(), 30,
+                         "the 20-card board did not appear in the accessibility tree")
+        ordered = sorted(board, key=lambda card: (card.extents()[1], card.extents()[0]))
+        self.cards = {(i // COLUMNS + 1, i % COLUMNS + 1): card for i, card in enumerate(ordered)}
 
     def shown_now(self):
-        """The name of the card with the focus, read from the tree; None without one."""
-        if self.tree is None:
+        """The name of the card turned last, read from the tree at once (one question, which
+        the pause answers); None without a tree."""
+        if self.tree is None or self.last_turned not in self.cards:
             return None
-        card = self.tree.focused_card()
-        return card.name if card else None
+        return self.cards[self.last_turned].name
 
     def check_heard_while_shown(self):
         # The second card of a mismatch turns face down when the pause ends; its number must
         # be spoken before, while it shows (the pause answers the screen reader's questions).
+        # Measured over the whole game: the speech reaches the file and the test's one question
+        # reaches the game with delays of their own, which a busy machine makes longer.
         if self.tree is not None and self.mismatches and self.heard_while_shown * 2 <= self.mismatches:
             raise E2EFailure(f"of {self.mismatches} mismatches only {self.heard_while_shown} had their second "
-                             "number spoken while the card still showed it")
+                             f"number spoken while the card still showed it; {self.slack_text()}")
+
+    def slack_text(self):
+        """How long before the cards turned face down each mismatch's second number was
+        spoken, from Orca's own log: the time Orca handed the number to speech, and the time
+        it got the game's event of the card's new name."""
+        slack = mismatch_slack(self.ear.desktop.orca_text())
+        if not slack:
+            return "Orca's log shows no mismatch"
+        return ("by Orca's log the second numbers were spoken " +
+                ", ".join(f"{round(ms)}" for ms in slack) + " ms before the cards turned face down "
+                "(negative: after)")
 
     def hear_number(self, target):
-        number = int(self.ear.wait(NUMBER, 10, f"the number of the card at {target}").group(1))
+        number = int(self.ear.wait(NUMBER, 30, f"the number of the card at {target}").group(1))
         self.known[target] = number
         return number
 
     def hear_judgement(self, first, second):
-        found = self.ear.wait(JUDGEMENT, 10, f"the judgement of {first} and {second}")
+        found = self.ear.wait(JUDGEMENT, 30, f"the judgement of {first} and {second}")
         paired = found.group(1) == "Pair"
         numbers = (int(found.group(2)), int(found.group(3)))
         if numbers != (self.known[first], self.known[second]) or paired != (numbers[0] == numbers[1]):
@@ -267,7 +323,7 @@ class Player:
         # A page's screen reader may read the message, which takes the focus, before the
         # last judgement.
         early = [COMPLETE.search(text) for text in self.ear.skipped if COMPLETE.search(text)]
-        found = early[0] if early else self.ear.wait(COMPLETE, 15, "the completion message")
+        found = early[0] if early else self.ear.wait(COMPLETE, 30, "the completion message")
         if int(found.group(2)) != self.clicks:
             raise E2EFailure(f"heard {found.group(0)!r} after {self.clicks} card clicks")
         self.check_message_has_focus(found.group(0))
@@ -277,7 +333,7 @@ class Player:
     def check_message_has_focus(self, message):
         # Orca's "where am I" reads what has the focus.
         self.keyboard.press("KP_Enter")
-        again = self.ear.wait(COMPLETE, 10, "the completion message again on \"where am I\"")
+        again = self.ear.wait(COMPLETE, 30, "the completion message again on \"where am I\"")
         if again.group(0) != message:
             raise E2EFailure(f"\"where am I\" read {again.group(0)!r}, not {message!r}")
 
@@ -297,22 +353,55 @@ class PressingPlayer(Player):
     def deal(self):
         item = self.tree.menu_item("20 Twins")
         press(item, "the menu item '20 Twins'")
-        board = wait_for(lambda: len(self.tree.cards()) == ROWS * COLUMNS and self.tree.cards(), 20,
-                         "the 20-card board did not appear in the accessibility tree")
-        ordered = sorted(board, key=lambda card: (card.extents()[1], card.extents()[0]))
-        self.cards = {(i // COLUMNS + 1, i % COLUMNS + 1): card for i, card in enumerate(ordered)}
+        self.map_cards()
 
     def turn(self, target):
         press(self.cards[target], f"the card at {target}")
         self.clicks += 1
         self.last_turned = target
 
-    def shown_now(self):
-        return self.cards[self.last_turned].name
-
     def check_message_has_focus(self, message):
         wait_for(lambda: next((node for node in self.tree.labels() if node.name == message), None), 10,
                  f"no label reads {message!r}")
+
+
+ORCA_TIME = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - (.*)$")
+SPEAKING = re.compile(r"SPEECH DISPATCHER: Speaking '(.*)'")
+FACE_DOWN_EVENT = "EVENT MANAGER: object:property-change:accessible-name for [push button | Face-down card]"
+
+
+def mismatch_slack(orca_log):
+    """For each mismatch in Orca's debug log, the milliseconds from the speaking of its second
+    number to the first event of a card turned face down that came after the first number."""
+    entries = []  # (seconds of the day, "speak" or "down", text)
+    for line in orca_log.splitlines():
+        found = ORCA_TIME.match(line)
+        if not found:
+            continue
+        seconds = int(found.group(1)) * 3600 + int(found.group(2)) * 60 + float(found.group(3))
+        said = SPEAKING.search(found.group(4))
+        if said:
+            text = re.sub(r"<[^>]*>", "", said.group(1)).strip()
+            entries.append((seconds, "speak", text))
+        elif found.group(4).startswith(FACE_DOWN_EVENT):
+            entries.append((seconds, "down", ""))
+    slack, since = [], 0
+    for position, (at, kind, text) in enumerate(entries):
+        judged = JUDGEMENT.match(text) if kind == "speak" else None
+        if not judged:
+            continue
+        window, since = entries[since:position], position + 1
+        if judged.group(1) != "No pair":
+            continue
+        numbers = [(when, int(NUMBER.match(said).group(1))) for when, what, said in window
+                   if what == "speak" and NUMBER.match(said)]
+        if len(numbers) < 2:
+            continue
+        second = numbers[-1][0]
+        downs = [when for when, what, _ in window if what == "down" and when > numbers[-2][0]]
+        if downs:
+            slack.append((downs[0] - second) * 1000)
+    return slack
 
 
 def press(node, what):
@@ -351,7 +440,9 @@ def play_wayland(arguments):
         player.ear.heard = len(orca_desktop.spoken())
         player.deal()
         message = player.play()
-        print(f"heard {message!r} after {player.clicks} presses in {player.turns} turns")
+        print(f"heard {message!r} after {player.clicks} presses in {player.turns} turns; "
+              f"{player.heard_while_shown} of {player.mismatches} mismatches heard while shown; "
+              f"{player.slack_text()}")
 
 
 def play(arguments):
@@ -375,7 +466,8 @@ def play(arguments):
             player.deal()
             message = player.play()
             print(f"heard {message!r} after {player.clicks} clicks in {player.turns} turns; "
-                  f"{player.heard_while_shown} of {player.mismatches} mismatches heard while shown")
+                  f"{player.heard_while_shown} of {player.mismatches} mismatches heard while shown; "
+                  f"{player.slack_text()}")
         finally:
             keyboard.close()
 

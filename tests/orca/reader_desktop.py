@@ -7,6 +7,7 @@ ended by its id. Orca is never started with `--replace`, which would end every o
 of the same user.
 """
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -43,6 +44,31 @@ AddVoice "en" "MALE1" "record"
 """
 
 
+# Orca runs once per user: the suites of two builds on one machine take turns through this
+# lock, one per user, outside any home. (Not the name that a person may hold around a whole
+# test run with flock(1), whose command inherits the lock and would wait for itself here.)
+LOCK_PATH = f"/tmp/lumen-orca-tests-{os.getuid()}.lock"
+# How long a test waits for another build's Orca test to end, and then for an Orca that
+# another program of this user started.
+LOCK_WAIT = 200
+OTHERS_WAIT = 30
+
+
+def take_orca_lock(timeout=LOCK_WAIT):
+    """The open lock file, once no other Orca test of this user holds it."""
+    lock = open(LOCK_PATH, "a")
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return lock
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                raise E2EFailure(f"another Orca test of this user held {LOCK_PATH} for more than {timeout} s")
+            time.sleep(0.2)
+
+
 def other_orcas():
     """The process ids of the Orca programs of this user that run now, as Orca itself finds them."""
     found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.PIPE,
@@ -58,6 +84,7 @@ class OrcaDesktop(desktop.Desktop):
         self.root = None
         self.speech_file = None
         self.orca_log = None
+        self.lock = None
 
     def _missing_requirements(self):
         missing = desktop.missing_requirements()
@@ -138,10 +165,15 @@ class OrcaDesktop(desktop.Desktop):
         # Orca 43 starts only when no other Orca of the same user runs (and `--replace` would
         # kill that one, wherever it runs): the Orca tests take turns, and a player's own Orca
         # keeps them from running.
-        others = other_orcas()
-        if others:
-            raise E2EFailure(f"another Orca of this user is running (process {', '.join(others)}); "
-                             "Orca starts only once per user, so this test cannot run beside it")
+        self.lock = take_orca_lock()
+        # An Orca that is not a test's (one that a build without the lock started, or the
+        # user's own) may end soon; the user's own does not.
+        try:
+            wait_for(lambda: not other_orcas(), OTHERS_WAIT, "")
+        except E2EFailure:
+            raise E2EFailure(f"another Orca of this user is running (process {', '.join(other_orcas())}) and "
+                             f"did not end in {OTHERS_WAIT} s; Orca starts only once per user, so this test "
+                             "cannot run beside it") from None
         self.orca = self._spawn("orca", ["orca", "-u", self.orca_settings, "--debug-file=" + self.orca_log])
 
         def speaking():
@@ -180,6 +212,9 @@ class OrcaDesktop(desktop.Desktop):
             if self.root:
                 shutil.rmtree(self.root, ignore_errors=True)
                 self.root = None
+            if self.lock is not None:
+                self.lock.close()
+                self.lock = None
 
 
 def _weston():
@@ -197,6 +232,8 @@ class OrcaWestonDesktop(OrcaDesktop, _weston().WestonDesktop):
         self.root = None
         self.speech_file = None
         self.orca_log = None
+        self.lock = None
+        self.lock = None
 
     def _missing_requirements(self):
         return OrcaDesktop._missing_requirements(self) + _weston().WestonDesktop._missing_requirements(self)

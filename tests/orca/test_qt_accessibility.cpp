@@ -1,6 +1,7 @@
 // What the Qt program tells a screen reader, read from the accessibility events that it raises
 // on the real main window (offscreen): announcements, their order against the judgement
-// pause, the focus after a deal, a pair and the end, places, arrow keys and a held Enter.
+// pause, the focus after a deal, a pair and the end, the place of every card of both boards,
+// arrow keys and a held Enter.
 #include "tests/e2e/window_fixture.h"
 
 
@@ -69,6 +70,8 @@ private slots:
 
     void picksAreSpokenBeforeTheirJudgement();
     void focusAfterDealPairAndEnd();
+    void everyCardTellsItsPlace_data();
+    void everyCardTellsItsPlace();
     void arrowKeysMoveByRowAndColumn();
     void heldEnterTurnsACardOnce();
 
@@ -165,6 +168,32 @@ void QtAccessibility::focusAfterDealPairAndEnd() {
     QTRY_COMPARE(QApplication::focusWidget(), message);
     QVERIFY(texts(heard_).contains(message->text()));
     QCOMPARE(message->focusPolicy(), Qt::NoFocus);
+}
+
+void QtAccessibility::everyCardTellsItsPlace_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("20 cards, 4 rows of 5") << 20 << 5;
+    QTest::newRow("36 cards, 6 rows of 6") << 36 << 6;
+}
+
+void QtAccessibility::everyCardTellsItsPlace() {
+    QFETCH(int, size);
+    QFETCH(int, columns);
+    e2e::Window window;
+    E2E_STEP(window.deal(size));
+    const QList<CardButton*> cards = window.cardsInReadingOrder();
+    QCOMPARE(cards.size(), size);
+    QTRY_COMPARE(QApplication::focusWidget(), cards[0]);
+    QTRY_COMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 1, column 1"));
+    // Backwards from the last card, so that each card's place differs from the one told before.
+    for (qsizetype i = cards.size() - 1; i >= 0; --i) {
+        const QString place =
+            QStringLiteral("row %1, column %2").arg(i / columns + 1).arg(i % columns + 1);
+        cards[i]->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), cards[i]);
+        QTRY_COMPARE(window.form().runtime().lastAnnouncement(), place);
+    }
 }
 
 void QtAccessibility::arrowKeysMoveByRowAndColumn() {

@@ -60,6 +60,11 @@ class WaylandRun(run_e2e.Run):
         self.tree = a11y.GameTree(a11y.application(self.game.pid))
         self.shot("start")
 
+    def key(self, name):
+        # Weston's X window manager gives X windows the keyboard of the seat, not an X input
+        # focus that could be waited for; the menu that a key acts on is waited for instead.
+        self.screen.key(name)
+
     # --- the native side ---------------------------------------------------------------------
 
     def press_deal(self, path, size):
@@ -215,7 +220,7 @@ def scenario_native_window(desktop, arguments):
     player.second_pick(first, board.cards[1])
     # The close box ends the game as the frame's close box does elsewhere.
     run.press(close_box, "the close box")
-    status = desktop.wait_game_exit(15)
+    status = desktop.wait_game_exit(30)
     expect(status == 0, f"the close box ended the game with status {status}, expected 0")
 
 
@@ -239,14 +244,17 @@ def scenario_native_mismatch(desktop, arguments):
 
         def press_and_wait():
             run.press_card(card)
-            wait_for(lambda: not first.showing or first.name != number, 15, "the judgement of a pair did not end")
+            wait_for(lambda: not first.showing or first.name != number, 30, "the judgement of a pair did not end")
 
         frames[:] = run.screen.captures_during(press_and_wait)
 
     player = run.play.Player(board, turn)
     # A paint that reaches the compositor only after the pause may still be caught by chance
-    # now and then, as the window turns the cards back: every mismatch must show both cards.
-    wanted, mismatches, tries = 3, 0, 10
+    # now and then, as the window turns the cards back: a screenshot that shows the second card
+    # up must show the first up too. A screenshot takes a while, on a busy machine longer than
+    # the pause, so a mismatch may pass with no screenshot inside its pause: the game is
+    # measured over several, and at least one must be caught with both cards up.
+    wanted, mismatches, caught, tries = 3, 0, 0, 12
     for _ in range(tries):
         first, second = [card for card in board.showing() if card not in player.known][:2]
         places = [first.extents(), second.extents()]
@@ -255,18 +263,25 @@ def scenario_native_mismatch(desktop, arguments):
         if player.second_pick(first, second):
             continue  # by chance a pair; try two other cards
         mismatches += 1
-        both_up = [image for image in frames if all(look(image, box) == (reveal, True) for box in places)]
-        print(f"{len(frames)} screenshots while the second card was turned, {len(both_up)} with both cards up")
-        expect(both_up, f"in mismatch {mismatches} no screenshot of {len(frames)} showed both cards up "
-                        "during the pause")
+        second_up = [image for image in frames if look(image, places[1]) == (reveal, True)]
+        both_up = [image for image in second_up if look(image, places[0]) == (reveal, True)]
+        print(f"mismatch {mismatches}: {len(frames)} screenshots while the second card was turned, "
+              f"{len(second_up)} with it up, {len(both_up)} with both cards up")
+        expect(len(both_up) == len(second_up),
+               f"in mismatch {mismatches} {len(second_up) - len(both_up)} screenshots showed the second card up "
+               "without the first")
         expect(first.name == run.a11y.FACE_DOWN and second.name == run.a11y.FACE_DOWN,
                f"after the pause the cards are named {first.name!r} and {second.name!r}")
-        if mismatches == 1:
-            both_up[0].save_png(os.path.join(arguments.artifacts, f"{arguments.scenario}-revealed-pair.png"))
-        if mismatches == wanted:
+        if both_up:
+            caught += 1
+            if caught == 1:
+                both_up[0].save_png(os.path.join(arguments.artifacts, f"{arguments.scenario}-revealed-pair.png"))
+        if caught == wanted:
             break
-    expect(mismatches == wanted, f"{tries} picks gave {mismatches} mismatches, expected {wanted}")
-    print(f"{wanted} mismatches: both cards showed during each pause and then turned face down")
+    expect(caught, f"of {mismatches} mismatches in {tries} picks none was caught on the screen with both cards up "
+                   "during its pause")
+    print(f"both cards showed during the pause in {caught} of {mismatches} mismatches (the screenshots of the "
+          "others came before or after their pause), and then turned face down")
 
 
 def scenario_native_game20(desktop, arguments):

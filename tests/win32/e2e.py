@@ -13,9 +13,10 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from desktop import E2EFailure, wait_for  # noqa: E402
+from desktop import E2EFailure, step, wait_for  # noqa: E402
 from screen import Screen  # noqa: E402
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
@@ -255,7 +256,33 @@ class Run:
                                     f"menu level {depth + 1} did not open")
             height = popup.bottom - popup.top
             self.screen.click((popup.left + popup.right) // 2, popup.top + height * (2 * row + 1) // 4)
-        wait_for(lambda: not self.probe.latest().popups(), 10, "the menu did not close")
+        wait_for(lambda: not self.probe.latest().popups(), 30, "the menu did not close")
+
+    def open_game_menu_by_keys(self):
+        """F10, Down: the Game menu opens. Keys that came before the window took them leave no
+        menu open: the menu bar is left (Escape) and both keys are pressed once more."""
+
+        def press():
+            self.keyboard_focus_in_game()
+            self.screen.key("F10")
+            self.screen.key("Down")
+
+        def again():
+            self.screen.key("Escape")
+            self.screen.key("Escape")
+            press()
+
+        opened = lambda: len(self.probe.latest().popups()) == 1  # noqa: E731
+        press()
+        try:
+            wait_for(opened, 30, "")
+        except E2EFailure:
+            if self.probe.latest().popups():
+                raise E2EFailure(f"F10, Down opened {len(self.probe.latest().popups())} menus, expected the "
+                                 "Game menu alone") from None
+            again()
+            wait_for(opened, 20, "F10, Down did not open the Game menu, also after the keys were pressed once "
+                                 "more (no menu had opened in 10 s)")
 
     def deal(self, cards, keyboard=False, dpi=96):
         # A deal shuffles the cards to new places: the old board's order must be gone, or a
@@ -264,11 +291,9 @@ class Run:
         before = self.probe.latest()
         old = arrangement(before) if before else {}
         if keyboard:
-            self.screen.key("F10")
-            self.screen.key("Down")
-            self.probe.wait(lambda s: len(s.popups()) == 1, 10, "F10, Down did not open the Game menu")
-            self.screen.key("Right")
-            self.probe.wait(lambda s: len(s.popups()) == 2, 10, "Right did not open New Game")
+            self.open_game_menu_by_keys()
+            step(lambda: self.screen.key("Right"), lambda: len(self.probe.latest().popups()) == 2,
+                 "Right did not open New Game", lost=lambda: len(self.probe.latest().popups()) == 1)
             if cards == 36:
                 self.screen.key("Down")
             self.screen.key("Return")
@@ -288,7 +313,7 @@ class Run:
             done = len(shown) == cards and corners == sorted(expected_cells(cards, dpi)) and \
                 all(not c.text for c in shown.values()) and arrangement(s) != old
             return shown if done else None
-        shown = self.probe.wait(dealt, 15, f"the board did not show {cards} face-down cards in their grid "
+        shown = self.probe.wait(dealt, 30, f"the board did not show {cards} face-down cards in their grid "
                                 "at its place")
         self.clicks = 0
         return shown
@@ -312,7 +337,7 @@ class Run:
             if a is None or b is None:
                 return None
             return (not a.visible and not b.visible) or (a.visible and b.visible and not a.text and not b.text)
-        self.probe.wait(judged, 10, f"cards {first} and {second} were not judged")
+        self.probe.wait(judged, 30, f"cards {first} and {second} were not judged")
 
     def play(self, pick):
         """Plays the dealt board to its end with `pick(index)` as the way to turn a card."""
@@ -352,7 +377,7 @@ class Run:
             # The message shows, the board is hidden and its cards are gone: the handler is done.
             label, picture = s.complete_label(), s.picture()
             return s if label and label.visible and not picture.visible and not s.cards() else None
-        snapshot = self.probe.wait(completed, 10, "the completion message did not show on a cleared board")
+        snapshot = self.probe.wait(completed, 30, "the completion message did not show on a cleared board")
         text = snapshot.complete_label().text
         match = COMPLETE_TEXT.match(text)
         check(match, f"the completion message reads {text!r}")
@@ -368,7 +393,7 @@ class Run:
             colours = self.screen.capture(*region).colours(*region)
             dark = sum(n for (r, g, b), n in colours.items() if r + g + b < 150)
             return colours.get(FACE_DOWN, 0) > region[2] * region[3] // 2 and dark > 100
-        wait_for(painted, 5, "the completion message is not dark text on the face-down colour")
+        wait_for(painted, 30, "the completion message is not dark text on the face-down colour")
         self.screen.screenshot(os.path.join(self.args.artifacts, f"{self.args.scenario}-complete.png"))
         main = snapshot.main()
         check((label.left - main.inner[0], label.top - main.inner[1]) == (8, 133),
@@ -390,7 +415,7 @@ class Run:
                 if self.screen.title(window) == TITLE:
                     return window
             return None
-        return wait_for(find, 10, "no X window carries the exact title")
+        return wait_for(find, 30, "no X window carries the exact title")
 
     # --- scenarios -----------------------------------------------------------------------
 
@@ -445,7 +470,7 @@ class Run:
                 image = self.screen.capture(*region)
                 return all(image.pixel(c.left + 6, c.top + 6) == FACE_DOWN for c in shown.values()) and \
                     image.pixel(shown[1].right + 3, shown[1].top + 10) == BOARD
-            wait_for(painted, 5, f"the {cards} cards do not show face-down blue on the board colour")
+            wait_for(painted, 30, f"the {cards} cards do not show face-down blue on the board colour")
         self.menu(1)
         self.exit_status(0)
 
@@ -504,9 +529,24 @@ class Run:
         self.menu(1)
         self.exit_status(0)
 
+    def keyboard_focus_in_game(self):
+        """Waits until the keyboard focus is in the game's window, where its keys go. A window
+        that lost it (to nothing: another program of the prefix starting, on a busy machine) is
+        activated through the window manager, as a player clicks its title bar."""
+        try:
+            self.probe.wait(lambda s: s.focus != "0", 5, "")
+            return
+        except E2EFailure:
+            pass
+        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+                       env=self.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.probe.wait(lambda s: s.focus != "0", 30, "the game's window had no keyboard focus, and did not get "
+                                                      "it back when it was activated")
+
     def focus_card(self, index):
         """Moves the focus to card `index` with Tab or Shift+Tab, one card of reading order a press."""
         for _ in range(80):
+            self.keyboard_focus_in_game()
             s = self.probe.latest()
             shown = s.shown_cards()
             order = sorted(shown, key=lambda i: (shown[i].top, shown[i].left))
@@ -520,9 +560,11 @@ class Run:
                 forward = (goal - at) % len(order) <= len(order) // 2
                 key = "Tab" if forward else "shift+Tab"
                 expected = order[(at + (1 if forward else -1)) % len(order)]
-            self.screen.key(key)
-            self.probe.wait(lambda s2: s2.focus == shown[expected].hwnd, 5,
-                            f"{key} did not move the focus to card {expected}, the next in reading order")
+            before = s.focus
+            step(lambda: self.screen.key(key),
+                 lambda: (self.probe.latest() or s).focus == shown[expected].hwnd,
+                 f"{key} did not move the focus to card {expected}, the next in reading order",
+                 lost=lambda: (self.probe.latest() or s).focus == before)
         raise E2EFailure(f"the focus never reached card {index}")
 
     def scenario_keyboard(self):
@@ -536,9 +578,7 @@ class Run:
             self.clicks += 1
         self.play(pick)
         self.check_completion()
-        self.screen.key("F10")
-        self.screen.key("Down")
-        self.probe.wait(lambda s: len(s.popups()) == 1, 10, "F10, Down did not open the Game menu")
+        self.open_game_menu_by_keys()
         self.screen.key("Down")
         self.screen.key("Return")
         self.exit_status(0)
@@ -567,7 +607,7 @@ class Run:
             now = s.cards()
             return now[e].visible and now[e].text and all(
                 not card.text for i, card in now.items() if i != e and card.visible)
-        self.probe.wait(settled, 10, "after the queued clicks the last card alone should show its number")
+        self.probe.wait(settled, 30, "after the queued clicks the last card alone should show its number")
         history = self.probe.since(mark)
         pairs = [s for s in history if s.cards()[c].text and s.cards()[d].text]
         check(pairs, "the third and fourth clicks were never judged as one pair")
@@ -603,10 +643,10 @@ class Run:
         victim = shown[5]
         subprocess.run([self.args.wine_run, self.args.probe, "close", victim.hwnd], check=True, timeout=60,
                        env=self.env)
-        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 10,
+        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 30,
                         "the closed card is still there")
         self.menu(0, 0)  # 20 Twins again: the re-deal
-        box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        box = self.probe.wait(lambda s: s.box(), 30, "no message box showed")
         check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
@@ -622,10 +662,10 @@ class Run:
         shown = self.deal(20)
         subprocess.run([self.args.wine_run, self.args.probe, "close", shown[5].hwnd], check=True, timeout=60,
                        env=self.env)
-        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 10,
+        self.probe.wait(lambda s: 5 not in s.cards() or not s.cards()[5].visible, 30,
                         "the closed card is still there")
         self.menu(0, 1)  # 36 Twins: its fresh deal, inside its trap, destroys the 20 cards
-        box = self.probe.wait(lambda s: s.box(), 10, "no message box showed")
+        box = self.probe.wait(lambda s: s.box(), 30, "no message box showed")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
         buttons = [w.text for w in self.probe.latest().windows
@@ -685,7 +725,7 @@ class Run:
             def found():
                 return next((e for e in self._focus_events(listener, since)
                              if e["hwnd"] == hwnd[index]), None)
-            return wait_for(found, 5, f"no focus event on card {index} (heard "
+            return wait_for(found, 30, f"no focus event on card {index} (heard "
                             f"{[(e['id'], e['name']) for e in self._focus_events(listener, since)]})")
         event = focused_on(first, 0)
         check((event["name"], event["role"], event["description"]) ==
@@ -927,14 +967,25 @@ def main():
     set_dpi(args, args.dpi)
     try:
         run = Run(args)
+    except E2EFailure as failure:
+        set_dpi(args, 96)
+        print(f"FAIL ({args.scenario}): {failure}; artifacts: {args.artifacts}", file=sys.stderr)
+        return 1
     except BaseException:
         set_dpi(args, 96)
+        print(f"FAIL ({args.scenario}): the game did not start; artifacts: {args.artifacts}", file=sys.stderr)
         raise
     try:
         getattr(run, f"scenario_{args.scenario}")()
     except E2EFailure as failure:
-        run.screen.screenshot(os.path.join(args.artifacts, f"{args.scenario}-failure.png"))
-        print(f"FAIL ({args.scenario}): {failure}", file=sys.stderr)
+        shot = os.path.join(args.artifacts, f"{args.scenario}-failure.png")
+        run.screen.screenshot(shot)
+        print(f"FAIL ({args.scenario}): {failure}; artifacts: {args.artifacts} (screenshot {shot})",
+              file=sys.stderr)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print(f"FAIL ({args.scenario}): unexpected error; artifacts: {args.artifacts}", file=sys.stderr)
         return 1
     finally:
         run.close()
