@@ -533,15 +533,23 @@ class Run:
         """Waits until the keyboard focus is in the game's window, where its keys go. A window
         that lost it (to nothing: another program of the prefix starting, on a busy machine) is
         activated through the window manager, as a player clicks its title bar."""
+        # Wine keeps the thread's focus window when the X server's focus has gone elsewhere, so
+        # both are looked at: the keys go where the X server sends them.
+        window = self.x_window()
+
+        def in_game():
+            s = self.probe.latest()
+            return s is not None and s.focus != "0" and self.screen.has_focus(window)
+
         try:
-            self.probe.wait(lambda s: s.focus != "0", 5, "")
+            wait_for(in_game, 5, "")
             return
         except E2EFailure:
             pass
-        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id)],
                        env=self.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.probe.wait(lambda s: s.focus != "0", 30, "the game's window had no keyboard focus, and did not get "
-                                                      "it back when it was activated")
+        wait_for(in_game, 30, "the game's window had no keyboard focus, and did not get it back when it was "
+                              "activated")
 
     def focus_card(self, index):
         """Moves the focus to card `index` with Tab or Shift+Tab, one card of reading order a press."""
