@@ -237,8 +237,17 @@ class Player:
         # be spoken before, while it shows (the pause answers the screen reader's questions).
         # Measured over the whole game: the speech reaches the file and the test's one question
         # reaches the game with delays of their own, which a busy machine makes longer.
-        if self.tree is not None and self.mismatches and self.heard_while_shown * 2 <= self.mismatches:
-            raise E2EFailure(f"of {self.mismatches} mismatches only {self.heard_while_shown} had their second "
+        # Two witnesses: the test's own read of the card right after the number reached the
+        # file, and Orca's log, where a number spoken before Orca had the card's turn face down
+        # was spoken while it showed. On a slow machine the first comes late; the reader's own
+        # order decides where it has every mismatch.
+        if self.tree is None or not self.mismatches:
+            return
+        slack = mismatch_slack(self.ear.desktop.orca_text())
+        by_log = sum(1 for ms in slack if ms > 0) if len(slack) == self.mismatches else 0
+        heard = max(self.heard_while_shown, by_log)
+        if heard * 2 <= self.mismatches:
+            raise E2EFailure(f"of {self.mismatches} mismatches only {heard} had their second "
                              f"number spoken while the card still showed it; {self.slack_text()}")
 
     def slack_text(self):
