@@ -49,16 +49,12 @@ class Ear:
         are skipped."""
         deadline = time.monotonic() + timeout
         while True:
-            spoken = self.desktop.spoken()
-            for position in range(self.heard, len(spoken)):
-                found = pattern.search(spoken[position])
-                if found:
-                    self.skipped = spoken[self.heard:position]
-                    self.heard = position + 1
-                    return found
+            found = self.take(pattern)
+            if found:
+                return found
             if time.monotonic() > deadline:
                 raise E2EFailure(f"Orca did not say {what} within {timeout} s; it said "
-                                 f"{spoken[self.heard:]!r} since")
+                                 f"{self.desktop.spoken()[self.heard:]!r} since")
             time.sleep(0.02)
 
     def take(self, pattern):

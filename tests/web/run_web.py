@@ -1358,6 +1358,19 @@ def scenario_csp(run):
 
 
 # --- installed and offline ----------------------------------------------------------------------
+def play_one_pick(run, shot):
+    """Deals 20 cards and judges the first two, as a player who has just come back offline."""
+    run.deal(20)
+    check_board(run, 20)
+    first, second = [c["id"] for c in run.cards()][:2]
+    run.click(first)
+    run.revealed_number(first)
+    run.click(second)
+    run.revealed_number(second)
+    run.wait_judged(first, second)
+    run.shot(shot)
+
+
 def scenario_installable(run):
     """The installable folder from a web server: the manifest is found and installs, a service
     worker takes the page; with the server gone and the network off, a reload still plays."""
@@ -1388,15 +1401,7 @@ def scenario_installable(run):
     wait_for(lambda: run.shown("frmmain"), 20, "the page did not start offline")
     title = run.driver.execute_script("return document.querySelector('title').textContent")
     expect(title == TITLE, f"title {title!r} offline")
-    run.deal(20)
-    check_board(run, 20)
-    first, second = [c["id"] for c in run.cards()][:2]
-    run.click(first)
-    run.revealed_number(first)
-    run.click(second)
-    run.revealed_number(second)
-    run.wait_judged(first, second)
-    run.shot("offline")
+    play_one_pick(run, "offline")
 
 
 # --- the installed copy: updates, two copies on one site, any address inside the folder -------
@@ -1609,15 +1614,7 @@ def scenario_offline(run):
         server.__exit__(None, None, None)
     run.reload()
     expect(title_of(run) == TITLE, f"title {title_of(run)!r} offline")
-    run.deal(20)
-    check_board(run, 20)
-    first, second = [c["id"] for c in run.cards()][:2]
-    run.click(first)
-    run.revealed_number(first)
-    run.click(second)
-    run.revealed_number(second)
-    run.wait_judged(first, second)
-    run.shot("offline")
+    play_one_pick(run, "offline")
 
 
 # The part of the client area that every engine must paint alike: the board with its edges

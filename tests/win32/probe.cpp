@@ -171,13 +171,21 @@ std::string snapshot(DWORD& thread) {
     return out + "],\"focus\":" + handle(focus);
 }
 
+// Milliseconds since it was made.
+class Stopwatch {
+public:
+    long long operator()() const {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start_)
+                                          .count());
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 int watch() {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    };
+    const Stopwatch elapsed;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     std::printf("{\"t\":0,\"screen\":[%d,%d],\"work\":[%ld,%ld,%ld,%ld],\"dpi\":%u}\n",
@@ -325,12 +333,7 @@ const char* eventName(DWORD event) {
 }
 
 int listen() {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
-    };
+    const Stopwatch elapsed;
     HWND main = nullptr;
     while ((main = FindWindowW(kGameClass, nullptr)) == nullptr) {
         if (elapsed() > 60000) {
@@ -520,12 +523,7 @@ std::vector<HWND> shownCards(HWND main, int& turned) {
 }
 
 int flood() {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
-    };
+    const Stopwatch elapsed;
     HWND main = nullptr;
     std::vector<HWND> shown;
     int turned = 0;
