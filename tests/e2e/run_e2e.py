@@ -265,11 +265,15 @@ class Run:
         self.key("Escape")
         wait_for(lambda: not popup.showing, 30, "Escape did not close the Game menu")
 
-        board20, _, _ = self.deal(DEAL_20, 20)
+        board20, dealt_before, _ = self.deal(DEAL_20, 20)
         board20.check_layout()
         board20.check_face_down(board20.cards)
         seconds = self.check_seconds_label()
-        expect(seconds <= 2, f"a fresh deal shows {seconds} seconds")
+        # No more seconds than have passed since the deal was chosen (the checks above take
+        # their time on a busy machine), give or take the one being counted.
+        passed = time.monotonic() - dealt_before
+        expect(seconds <= math.ceil(passed) + 1,
+               f"a fresh deal shows {seconds} seconds, {passed:.1f} s after it was chosen")
 
         board36, _, _ = self.deal(DEAL_36, 36)
         board36.check_layout()

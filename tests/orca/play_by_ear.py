@@ -19,6 +19,7 @@ heard, and the completion message with the number of cards the player turned.
 import os
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -146,6 +147,7 @@ class Player:
         def showing(caption):
             return lambda: self.tree.menu_item(caption).showing
 
+        self.window_takes_keys()
         steps = [("Alt_L", r"^Game\.?$", "the Game menu", lambda: not self.tree.menu_item("Game").focused),
                  ("Down", r"^New Game\b", "New Game", lambda: not showing("New Game")()),
                  ("Right", r"^20 Twins\b", "20 Twins", lambda: not showing("20 Twins")()),
@@ -158,6 +160,26 @@ class Player:
                          lost=lost)
             if heard.pattern == PLACE.pattern:
                 self.ear.heard -= 1  # the place is read again below
+
+    def window_takes_keys(self):
+        """Waits until the game's window is the active one, where the keys go; a window that a
+        busy machine's window manager has not yet activated is activated, as a player clicks
+        its title bar."""
+        if self.tree is None:
+            return
+        import a11y
+
+        def active():
+            return self.tree.frame.has_state(a11y.pyatspi.STATE_ACTIVE)
+
+        try:
+            wait_for(active, 10, "")
+            return
+        except E2EFailure:
+            pass
+        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+                       env=self.ear.desktop.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(active, 30, "the game's window was not active, and did not become so when it was activated")
 
     def showing(self, row, column):
         return 1 <= row <= ROWS and 1 <= column <= COLUMNS and (row, column) not in self.gone
