@@ -2,10 +2,10 @@
 #include "platform/qt/qtruntime.h"
 
 #include "platform/fault.h"
-#include "platform/scopedflag.h"
 #include "platform/qt/accessibility.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
+#include "platform/scopedflag.h"
 #include "platform/twips.h"
 
 #include <QAbstractEventDispatcher>
@@ -237,9 +237,14 @@ void QtRuntime::tick() {
     if (!timerEnabled_) {
         return;
     }
+    // Whether the tick changed the seconds on screen, as the label shows them.
+    const QString before = controls_.secondsLabel->text();
     emit timerTicked();
     if (timerEnabled_ && !timer_.isActive()) {
-        timer_.start(ticks_.next(steadyMilliseconds()));
+        const auto shown = controls_.secondsLabel->text() != before
+                               ? SecondTicks::Shown::NewSecond
+                               : SecondTicks::Shown::SameSecond;
+        timer_.start(ticks_.next(steadyMilliseconds(), shown));
     }
 }
 
@@ -264,7 +269,8 @@ void QtRuntime::sleep(std::int32_t milliseconds) {
     // Paint what has changed before the thread blocks, so that the player sees it throughout.
     controls_.window->repaint();
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    const Clock::time_point end =
+        Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     if (QAccessible::isActive() || answerAlways_) {
         answerQuestionsUntil(milliseconds);
     } else {
@@ -369,7 +375,8 @@ void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
     }
     if (dealt) {
         focusCard(narration_.firstCard());
-    } else if (clickedCard != 0 && (cardWidget(clickedCard) == nullptr || cardWidget(clickedCard)->isHidden())) {
+    } else if (clickedCard != 0 &&
+               (cardWidget(clickedCard) == nullptr || cardWidget(clickedCard)->isHidden())) {
         focusCard(narration_.nextCard(clickedCard));
     }
 }

@@ -1,9 +1,8 @@
 // Timer1 and the pause of the Win32 runtime services.
-#include "platform/win32/win32runtime.h"
-
 #include "platform/fault.h"
 #include "platform/scopedflag.h"
 #include "platform/win32/win32internal.h"
+#include "platform/win32/win32runtime.h"
 
 #include <algorithm>
 #include <string>
@@ -37,12 +36,17 @@ void Win32Runtime::timerFired() {
         return;
     }
     const std::uint64_t applied = layoutsApplied_;
+    // Whether the tick changed the seconds on screen, as the label shows them.
+    const std::wstring before = windowText(controls_.secondsLabel.hwnd);
     if (timerTick_) {
         timerTick_();
     }
     layoutAfterHandler(applied);
     if (timerEnabled_ && IsWindow(controls_.window) != 0) {
-        armTimer(ticks_.next(steadyMilliseconds()));
+        const auto shown = windowText(controls_.secondsLabel.hwnd) != before
+                               ? SecondTicks::Shown::NewSecond
+                               : SecondTicks::Shown::SameSecond;
+        armTimer(ticks_.next(steadyMilliseconds(), shown));
     }
 }
 

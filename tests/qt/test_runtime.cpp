@@ -204,6 +204,9 @@ private slots:
             },
             5000));
         w.rt.setTimerEnabled(kTrue);
+        // Each tick shows the seconds of the time of day, as the game's clock does.
+        connect(&w.rt, &QtRuntime::timerTicked, w.seconds,
+                [&] { w.seconds->setText(QString::number(QTime::currentTime().second())); });
         // After each tick, when by the time of day the next one is due: between the two
         // readings of the clock around the reading of the timer.
         QList<std::pair<int, int>> due;

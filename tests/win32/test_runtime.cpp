@@ -859,6 +859,8 @@ TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
         GetLocalTime(&now);
         into.push_back(now.wMilliseconds);
         second.push_back(now.wSecond);
+        // The tick shows the second, as the game's clock does.
+        rt().setCaption(platform::lblsecond, std::to_string(now.wSecond));
     });
     rt().setTimerEnabled(kTrue);
     const bool ticked = pumpUntil([&] { return into.size() >= 4; }, 6000);
