@@ -1,4 +1,18 @@
 // The window on the page: its controls from the design, and the menu bar, by mouse and by key.
+
+// The program's WebAssembly: embedded in the page that is one file, and a file of its own beside
+// the installed copy's page, which is compiled as it streams in. (The build's loader would
+// fetch an embedded one as a data: address, which the page's policy refuses.)
+Module['instantiateWasm'] = function (imports, receive) {
+  const embedded = tryParseAsDataURI(wasmBinaryFile);
+  const compiled = embedded ? WebAssembly.instantiate(embedded, imports) :
+    WebAssembly.instantiateStreaming(fetch(wasmBinaryFile, {credentials: 'same-origin'}), imports);
+  compiled.then((result) => receive(result.instance, result.module), (failure) => {
+    abort('the WebAssembly did not compile: ' + failure);
+  });
+  return {};
+};
+
 var LumenPage = {
   // Adds a control to the window (parent -1) or to the picture box (parent 1) and registers it
   // with the runtime services under `code`.
@@ -61,24 +75,17 @@ var LumenPage = {
     LumenDom.frame.hidden = false;
     this.guardInput();
     this.fit();
-    window.addEventListener('resize', () => this.fit());
     document.getElementById('game1').focus();
   },
 
   // --- the window on any screen ----------------------------------------------------------------
   // At its designed size where the viewport holds it; on a smaller viewport (a phone, a narrow
   // window, a large zoom) scaled down as a whole to fit. Always centred, and never beyond the
-  // left or top edge. A change of zoom resizes the viewport, which fits it again.
+  // left or top edge. A change of zoom resizes the viewport, which fits it again: the page's
+  // first script (LumenFit, in the shell) places the window before the program arrives and at
+  // every resize.
   fit() {
-    const frame = LumenDom.frame;
-    if (!frame || !frame.isConnected) return;
-    const root = document.documentElement;
-    const width = frame.offsetWidth, height = frame.offsetHeight;
-    const scale = Math.min(1, root.clientWidth / width, root.clientHeight / height);
-    frame.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-    // On whole pixels, so that no engine blurs or shifts an edge by half a pixel.
-    frame.style.left = Math.max(0, Math.round((root.clientWidth - width * scale) / 2)) + 'px';
-    frame.style.top = Math.max(0, Math.round((root.clientHeight - height * scale) / 2)) + 'px';
+    LumenFit(LumenDom.frame);
   },
 
   // --- input that the window takes as a desktop window does ------------------------------------
