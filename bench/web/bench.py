@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""Measures the Lumen Memory Game page against a bare page in the same headless Chromium.
+"""Measures the Lumen Memory Game page against a bare page: first paint in every engine, and
+load, input latency, idle work and memory in headless Chromium.
 
-    bench/web/bench.py [--page PAGE] [--loads N] [--deals N] [--picks N] [--idle-seconds S]
-                       [--memory-deals N] [--json FILE]
+    bench/web/bench.py [--page PAGE] [--engines chromium,firefox,webkit] [--engine-loads N]
+                       [--first-paint-only] [--loads N] [--deals N] [--picks N]
+                       [--idle-seconds S] [--memory-deals N] [--json FILE]
 
-The bare page is the game's own page shell (window/web/shell.html) with the same menu bar and an
-empty client area of the same size and colour, and none of the program: the difference between
-the two is what the game's script and WebAssembly cost. Every figure is printed with its minimum
-and median, and whether its target is met. Exit status 0 when every target is met, 1 when one is
-missed, 2 when the measurement failed.
-"""
+First, in each engine of --engines (through the test suite's drivers, tests/web/browser.py), the
+first paint of the game's page against a page with one div, both from their files. Then, in
+Chromium, the other figures, against a bare page: the game's own page shell
+(window/web/shell.html) with the same menu bar and an empty client area of the same size and
+colour, and none of the program: the difference between the two is what the game's script and
+WebAssembly cost. Every figure is printed with its minimum and median, and whether its target
+is met. Exit status 0 when every target is met, 1 when one is missed, 2 when the measurement
+failed."""
 
 import argparse
 import json

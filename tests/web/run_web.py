@@ -1663,20 +1663,25 @@ FRAME_RECT = """const r = document.getElementById('window').getBoundingClientRec
 return [r.left, r.top, r.right, r.bottom];"""
 
 
-def without_program(html):
-    """The page as the browser can paint it before the program's script has been read: every
-    script taken out but the page's own first one, which places the window (LumenFit)."""
-    def keep(script):
-        return script.group(0) if "var LumenFit" in script.group(0) else ""
-
-    stripped = re.sub(r"<script\b[^>]*>.*?</script>", keep, html, flags=re.S)
-    expect("Module" not in stripped and "LumenDom" not in stripped,
-           "the program is left in the page")
+def without_scripts(html):
+    """The page as the browser can paint it before any of its scripts has been read."""
+    stripped = re.sub(r"<script\b[^>]*>.*?</script>", "", html, flags=re.S)
+    expect("<script" not in stripped, "a script is left in the page")
     return stripped
 
 
+def painted(run):
+    """The screen once the window is on it: its client area in the face-down colour (an engine
+    may hand over a screenshot taken before the page's first frame)."""
+    def window_on_screen():
+        image = screenshot_pixels(run.driver)
+        return image if run.pixel(image, 20, 200) == FACE_DOWN else None
+
+    return wait_for(window_on_screen, 10, "the window is not on the screen")
+
+
 def scenario_first_paint(run):
-    """What a person sees before the program's script has arrived (the page with the program
+    """What a person sees before the program's script has arrived (the page with every script
     taken out) is the window as the program then shows it: the menu bar with Game, the client
     area in its face-down colour at its place, and the document's title."""
     with open(run.page, encoding="utf-8") as source:
@@ -1685,7 +1690,7 @@ def scenario_first_paint(run):
     try:
         bare = os.path.join(folder, "before.html")
         with open(bare, "w", encoding="utf-8") as out:
-            out.write(without_program(html))
+            out.write(without_scripts(html))
         run.driver.get("file://" + bare)
         wait_for(lambda: run.shown("frmmain"), 20,
                  "the window is not painted before the program arrives")
@@ -1694,17 +1699,17 @@ def scenario_first_paint(run):
             " document.getElementById('game1').textContent,"
             " !!document.getElementById('lblsecond')]")
         expect(seen == [TITLE, "Game", False], f"before the program the page has {seen}")
-        before_path = os.path.join(run.artifacts, f"first-paint-{run.engine}-before.png")
-        run.driver.save_screenshot(before_path)
-        before = screenshot_pixels(run.driver)
-        frames = [run.driver.execute_script(FRAME_RECT)]
         rect = run.element("frmmain").rect
         expect((round(rect["width"]), round(rect["height"])) == CLIENT_SIZE,
                f"before the program the client area is {rect}")
+        before = painted(run)
+        before_path = os.path.join(run.artifacts, f"first-paint-{run.engine}-before.png")
+        before.save(before_path)
+        frames = [run.driver.execute_script(FRAME_RECT)]
         run.open("file://" + run.page)
+        after = painted(run)
         after_path = os.path.join(run.artifacts, f"first-paint-{run.engine}-after.png")
-        run.driver.save_screenshot(after_path)
-        after = screenshot_pixels(run.driver)
+        after.save(after_path)
         frames.append(run.driver.execute_script(FRAME_RECT))
         expect(title_of(run) == TITLE, f"the program's title is {title_of(run)!r}")
     finally:

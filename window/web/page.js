@@ -75,17 +75,25 @@ var LumenPage = {
     LumenDom.frame.hidden = false;
     this.guardInput();
     this.fit();
+    window.addEventListener('resize', () => this.fit());
     document.getElementById('game1').focus();
   },
 
   // --- the window on any screen ----------------------------------------------------------------
   // At its designed size where the viewport holds it; on a smaller viewport (a phone, a narrow
   // window, a large zoom) scaled down as a whole to fit. Always centred, and never beyond the
-  // left or top edge. A change of zoom resizes the viewport, which fits it again: the page's
-  // first script (LumenFit, in the shell) places the window before the program arrives and at
-  // every resize.
+  // left or top edge. A change of zoom resizes the viewport, which fits it again. (The style
+  // sheet places the window alike until the program has started.)
   fit() {
-    LumenFit(LumenDom.frame);
+    const frame = LumenDom.frame;
+    if (!frame || !frame.isConnected) return;
+    const root = document.documentElement;
+    const width = frame.offsetWidth, height = frame.offsetHeight;
+    const scale = Math.min(1, root.clientWidth / width, root.clientHeight / height);
+    frame.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    // On whole pixels, so that no engine blurs or shifts an edge by half a pixel.
+    frame.style.left = Math.max(0, Math.round((root.clientWidth - width * scale) / 2)) + 'px';
+    frame.style.top = Math.max(0, Math.round((root.clientHeight - height * scale) / 2)) + 'px';
   },
 
   // --- input that the window takes as a desktop window does ------------------------------------
