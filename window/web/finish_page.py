@@ -7,7 +7,8 @@ PAGE is the page as the linker wrote it, one self-contained HTML file; it is rew
 with a <meta> Content-Security-Policy that allows exactly its own inline scripts and style sheet
 (by their SHA-256 hashes), the compiling of its WebAssembly and data: images, and nothing else.
 The program's script (the last one, before the body's mark) is kept as an inert block that a
-small script runs once the window, which the markup holds, has been painted.
+small script runs once the window, which the markup holds, has been painted; its WebAssembly is
+compressed.
 
 With --app, FOLDER is made the installable copy for a web server: index.html (the same page,
 which also names its web app manifest and registers its service worker, and whose WebAssembly
@@ -18,6 +19,7 @@ so that a new build replaces what an installed copy keeps.
 
 import argparse
 import base64
+import gzip
 import hashlib
 import json
 import os
@@ -110,6 +112,16 @@ def split_wasm(html, wasm=None):
     return html, wasm
 
 
+def pack_wasm(html):
+    """The page with its embedded WebAssembly compressed (gzip), which page.js unpacks."""
+    found = EMBEDDED_WASM.findall(html)
+    if len(found) != 1:
+        raise SystemExit("finish_page: the page does not embed one WebAssembly module")
+    packed = gzip.compress(base64.b64decode(found[0]), compresslevel=9, mtime=0)
+    return EMBEDDED_WASM.sub(json.dumps("data:application/gzip;base64," +
+                                        base64.b64encode(packed).decode()), html)
+
+
 def finish(html, head, body, app):
     if html.count(HEAD_MARK) != 1 or html.count(BODY_MARK) != 1:
         raise SystemExit("finish_page: the page lacks its marks; is it linked from shell.html?")
@@ -175,7 +187,7 @@ def main():
     if arguments.app:
         make_app(arguments.app, linked, arguments.manifest, arguments.worker, arguments.icon)
     with open(arguments.page, "w", encoding="utf-8") as out:
-        out.write(finish(linked, "", "", False))
+        out.write(finish(pack_wasm(linked), "", "", False))
     return 0
 
 
