@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""Measures the Lumen Memory Game page against a bare page in the same headless Chromium.
+"""Measures the Lumen Memory Game page against a bare page: first paint in every engine, and
+load, input latency, idle work and memory in headless Chromium.
 
-    bench/web/bench.py [--page PAGE] [--loads N] [--deals N] [--picks N] [--idle-seconds S]
-                       [--memory-deals N] [--json FILE]
+    bench/web/bench.py [--page PAGE] [--engines chromium,firefox,webkit] [--engine-loads N]
+                       [--first-paint-only] [--loads N] [--deals N] [--picks N]
+                       [--idle-seconds S] [--memory-deals N] [--json FILE]
 
-The bare page is the game's own page shell (window/web/shell.html) with the same menu bar and an
-empty client area of the same size and colour, and none of the program: the difference between
-the two is what the game's script and WebAssembly cost. Every figure is printed with its minimum
-and median, and whether its target is met. Exit status 0 when every target is met, 1 when one is
-missed, 2 when the measurement failed.
-"""
+First, in each engine of --engines (through the test suite's drivers, tests/web/browser.py), the
+first paint of the game's page against a page with one div, both from their files. Then, in
+Chromium, the other figures, against a bare page: the game's own page shell
+(window/web/shell.html) with the same menu bar and an empty client area of the same size and
+colour, and none of the program: the difference between the two is what the game's script and
+WebAssembly cost. Every figure is printed with its minimum and median, and whether its target
+is met. Exit status 0 when every target is met, 1 when one is missed, 2 when the measurement
+failed."""
 
 import argparse
 import json
@@ -27,7 +31,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from browser import StaticServer, quit_browser, start_browser, wait_for  # noqa: E402
+from browser import (ENGINES, StaticServer, quit_browser, start_browser,  # noqa: E402
+                     start_engine, wait_for)
 
 TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
 
@@ -41,6 +46,7 @@ BARE_SCRIPT = """<script>
   client.style.width = '421px'; client.style.height = '396px';
   client.style.backgroundColor = 'rgb(216,228,248)';
   document.getElementById('window').hidden = false;
+  window.lumenBare = true;
   const game1 = document.getElementById('game1'), menu = document.getElementById('game1-menu');
   game1.addEventListener('click', () => { menu.hidden = !menu.hidden; });
   game1.focus();
@@ -66,6 +72,29 @@ document.addEventListener(arguments[0], (e) => {
     channel.port2.postMessage(0);
   });
 }, true);
+"""
+
+
+# A page has shown its window: the game's once its program has built its controls (the markup's
+# window is painted before), the bare page's once its script has run.
+READY = ("const w = document.getElementById('window'); return !!w && !w.hidden &&"
+         " (!!document.getElementById('lblsecond') || window.lumenBare === true);")
+
+# The page that every engine's first paint of the game is set against: one div with a word.
+ONE_DIV = ('<!doctype html>\n<html lang="en"><head><meta charset="utf-8"><title>One div</title>'
+           '</head><body><div>Game</div></body></html>\n')
+
+# The first paint of the page that is shown: the engine's paint timing (first contentful paint,
+# else first paint), or else the first animation frame after the load's start; with its source.
+FIRST_PAINT = """
+const paint = performance.getEntriesByName('first-contentful-paint')[0] ||
+    performance.getEntriesByName('first-paint')[0];
+if (paint) return [paint.startTime, 'paint timing'];
+if (window.lumenFrame === undefined) {
+  window.lumenFrame = null;
+  requestAnimationFrame(() => { window.lumenFrame = performance.now(); });
+}
+return window.lumenFrame === null ? null : [window.lumenFrame, 'animation frame'];
 """
 
 
@@ -104,7 +133,7 @@ class Bench:
 
     # --- the figures ------------------------------------------------------------------------
     def load(self, bare_url, loads):
-        ready = "const w = document.getElementById('window'); return w && !w.hidden;"
+        ready = READY
         game, bare = [], []
         game_url = "file://" + self.page
         for _ in range(loads):
@@ -117,7 +146,7 @@ class Bench:
         """The installable folder from a web server, once its service worker has installed and
         controls the page, against the bare page from another server (so that the worker, whose
         scope is its own origin, has no part in the bare page's loads)."""
-        ready = "const w = document.getElementById('window'); return w && !w.hidden;"
+        ready = READY
         app = os.path.join(os.path.dirname(self.page), "app")
         game, bare = [], []
         with StaticServer(app) as app_server, StaticServer(bare_folder) as bare_server:
@@ -139,8 +168,7 @@ class Bench:
         self.results["installed"] = {"game": game, "bare": bare}
 
     def latency(self, deals, picks):
-        self.open("file://" + self.page, "return !!document.getElementById('frmmain')"
-                  " && !document.getElementById('window').hidden")
+        self.open("file://" + self.page, READY)
         self.driver.execute_script(PROBE, "click", "#twin36, #twin20, #pictureofwin button")
         deal36 = []
         for i in range(deals):
@@ -197,7 +225,7 @@ class Bench:
     def idle(self, bare_url, seconds):
         figures = {}
         for name, url in (("game", "file://" + self.page), ("bare", bare_url)):
-            self.open(url, "const w = document.getElementById('window'); return w && !w.hidden;")
+            self.open(url, READY)
             if name == "game":
                 self.click(self.by_id("game1"))
                 self.click(self.by_id("newgame1"))
@@ -233,7 +261,7 @@ class Bench:
         return {m["name"]: m["value"] for m in values}
 
     def memory(self, deals):
-        self.open("file://" + self.page, "const w = document.getElementById('window'); return w && !w.hidden;")
+        self.open("file://" + self.page, READY)
         self.driver.execute_cdp_cmd("Performance.enable", {})
         samples = []
         for done in range(0, deals + 1, 100):
@@ -248,6 +276,48 @@ class Bench:
             samples.append({"deals": done, "js_heap": m["JSHeapUsedSize"], "nodes": m["Nodes"],
                             "listeners": m["JSEventListeners"], "wasm_memory": wasm})
         self.results["memory"] = samples
+
+
+def engines_first_paint(page, one_div, engines, loads):
+    """The first paint of the game's page and of the one-div page, both from their files, in
+    each engine, through the test suite's drivers; the two alternate, after one load of each
+    that is not counted (the engine's own start-up)."""
+    figures = {}
+    for engine in engines:
+        driver = start_engine(engine)
+        try:
+            game, bare, sources = [], [], set()
+            for n in range(loads + 1):
+                for url, samples in (("file://" + page, game), ("file://" + one_div, bare)):
+                    driver.get(url)
+                    if samples is game:
+                        wait_for(lambda: driver.execute_script(READY), 20,
+                                 f"{engine}: the game did not start")
+                    value, source = wait_for(lambda: driver.execute_script(FIRST_PAINT), 10,
+                                             f"{engine}: no first paint")
+                    sources.add(source)
+                    if n:
+                        samples.append(value)
+        finally:
+            quit_browser(driver)
+        figures[engine] = {"game": game, "bare": bare, "source": sorted(sources)}
+    return figures
+
+
+def report_engines(figures, target=1.15):
+    met = True
+    print("| Engine | Game: minimum | Game: median | One div: minimum | One div: median | Ratio "
+          "of medians | Target | |\n| --- | --- | --- | --- | --- | --- | --- | --- |")
+    for engine, figure in figures.items():
+        game, bare = figure["game"], figure["bare"]
+        ratio = median(game) / median(bare)
+        ok = ratio <= target
+        met = met and ok
+        print(f"| {engine} ({', '.join(figure['source'])}) | {min(game):.1f} ms | "
+              f"{median(game):.1f} ms | {min(bare):.1f} ms | {median(bare):.1f} ms | "
+              f"{ratio:.2f} × | ≤ {target:.2f} × | {'met' if ok else 'MISSED'} |")
+    print()
+    return met
 
 
 def report(results, page):
@@ -311,6 +381,12 @@ def main():
     parser.add_argument("--picks", type=int, default=20)
     parser.add_argument("--idle-seconds", type=float, default=10)
     parser.add_argument("--memory-deals", type=int, default=1000)
+    parser.add_argument("--engines", default=",".join(ENGINES),
+                        help="the engines whose first paint is set against a one-div page "
+                        "(comma-separated; empty for none)")
+    parser.add_argument("--engine-loads", type=int, default=10)
+    parser.add_argument("--first-paint-only", action="store_true",
+                        help="measure the first paint in each engine and nothing else")
     parser.add_argument("--json", help="write every sample to this file")
     arguments = parser.parse_args()
     page = os.path.abspath(arguments.page)
@@ -319,26 +395,47 @@ def main():
         return 2
     with open(os.path.join(ROOT, "window", "web", "shell.html"), encoding="utf-8") as shell:
         bare_html = shell.read().replace("{{{ SCRIPT }}}", BARE_SCRIPT % json.dumps(TITLE))
+    engines = [name for name in arguments.engines.split(",") if name]
     with tempfile.TemporaryDirectory(prefix="lumen-bench-") as folder:
         bare = os.path.join(folder, "bare.html")
         with open(bare, "w", encoding="utf-8") as out:
             out.write(bare_html)
-        bench = Bench(page)
+        one_div = os.path.join(folder, "one-div.html")
+        with open(one_div, "w", encoding="utf-8") as out:
+            out.write(ONE_DIV)
+        results = {}
         try:
-            bench.load("file://" + bare, arguments.loads)
-            bench.installed(folder, arguments.loads)
-            bench.latency(arguments.deals, arguments.picks)
-            bench.idle("file://" + bare, arguments.idle_seconds)
-            bench.memory(arguments.memory_deals)
+            if engines:
+                results["first_paint"] = engines_first_paint(page, one_div, engines,
+                                                             arguments.engine_loads)
         except Exception as error:  # noqa: BLE001 - any failure ends the measurement
             print(f"bench: the measurement failed: {error!r}", file=sys.stderr)
             return 2
-        finally:
-            bench.close()
+        if not arguments.first_paint_only:
+            bench = Bench(page)
+            try:
+                bench.load("file://" + bare, arguments.loads)
+                bench.installed(folder, arguments.loads)
+                bench.latency(arguments.deals, arguments.picks)
+                bench.idle("file://" + bare, arguments.idle_seconds)
+                bench.memory(arguments.memory_deals)
+            except Exception as error:  # noqa: BLE001 - any failure ends the measurement
+                print(f"bench: the measurement failed: {error!r}", file=sys.stderr)
+                return 2
+            finally:
+                bench.close()
+            results.update(bench.results)
     if arguments.json:
         with open(arguments.json, "w", encoding="utf-8") as out:
-            json.dump(bench.results, out, indent=1)
-    return 0 if report(bench.results, page) else 1
+            json.dump(results, out, indent=1)
+    met = True
+    if "first_paint" in results:
+        print("First paint in each engine, against a page with one div (milliseconds from the "
+              "start of the load):\n")
+        met = report_engines(results["first_paint"])
+    if not arguments.first_paint_only:
+        met = report(results, page) and met
+    return 0 if met else 1
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 # Fails when the installable folder FOLDER lacks one of its files, or its files together are
 # larger than LIMIT bytes.
-foreach(name index.html manifest.webmanifest sw.js icons/icon-192.png icons/icon-512.png)
+foreach(name index.html lumen-memory-game.wasm manifest.webmanifest sw.js icons/icon-192.png icons/icon-512.png)
     if(NOT EXISTS "${FOLDER}/${name}")
         message(FATAL_ERROR "The installable folder lacks ${name}")
     endif()

@@ -133,6 +133,13 @@ class Run:
     def element(self, element_id):
         return self.driver.find_element(By.ID, element_id)
 
+    def started(self):
+        """The program has built its window: the markup's window is shown from the first
+        paint, before the program's controls are in it."""
+        return self.driver.execute_script(
+            "const w = document.getElementById('frmmain');"
+            "return !!w && w.getClientRects().length > 0 && !!document.getElementById('lblsecond');")
+
     def shown(self, element_id):
         return self.driver.execute_script(
             "const e = document.getElementById(arguments[0]);"
@@ -157,13 +164,13 @@ class Run:
     def open(self, url):
         self.catch_errors()
         self.driver.get(url)
-        wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear")
+        wait_for(lambda: self.started(), 20, "the window did not appear")
         self.watch_errors()
 
     def reload(self):
         self.catch_errors()
         self.driver.refresh()
-        wait_for(lambda: self.shown("frmmain"), 20, "the window did not appear after a reload")
+        wait_for(lambda: self.started(), 20, "the window did not appear after a reload")
         self.watch_errors()
 
     def click(self, element_id):
@@ -845,7 +852,7 @@ def scenario_exit(run):
     ended = run.text("ended")
     run.shot("ended")
     run.driver.refresh()
-    wait_for(lambda: run.shown("frmmain"), 20, "a reload did not start the game afresh")
+    wait_for(lambda: run.started(), 20, "a reload did not start the game afresh")
     expect(run.cards() == [] and run.text("lblsecond") == "", "a reload did not start empty")
     expect("ended" in ended.lower(), f"the note after Exit says {ended!r}")
 
@@ -1398,7 +1405,7 @@ def scenario_installable(run):
     run.cdp("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
                                                  "downloadThroughput": -1, "uploadThroughput": -1})
     run.driver.refresh()
-    wait_for(lambda: run.shown("frmmain"), 20, "the page did not start offline")
+    wait_for(lambda: run.started(), 20, "the page did not start offline")
     title = run.driver.execute_script("return document.querySelector('title').textContent")
     expect(title == TITLE, f"title {title!r} offline")
     play_one_pick(run, "offline")
@@ -1426,14 +1433,19 @@ def app_version(run, folder, tag, built):
     # Back to the page as linked, then the title changed as a new build would change it.
     head = finish_page.APP_HEAD.format(theme=theme)
     policy = re.search(r'<meta http-equiv="Content-Security-Policy" content="[^"]*">\n', html)
+    expect(html.count(finish_page.PROGRAM_OPEN) == 1 and html.count(finish_page.LOADER) == 1,
+           "the installed page does not hold its program as the build defers it")
     linked = (html.replace(policy.group(0) + head, finish_page.HEAD_MARK, 1)
+              .replace(finish_page.LOADER, "", 1).replace(finish_page.PROGRAM_OPEN, "<script>", 1)
               .replace(finish_page.APP_SCRIPT, finish_page.BODY_MARK, 1))
     expect(linked.count("textContent=title;") == 1, "the page sets its title otherwise")
     linked = linked.replace("textContent=title;", f"textContent=title+{json.dumps(tag)};", 1)
+    with open(os.path.join(app, finish_page.WASM_NAME), "rb") as source:
+        wasm = source.read()
     icons = [f"{name[5:-4]}={os.path.join(app, 'icons', name)}"
              for name in sorted(os.listdir(os.path.join(app, "icons")))]
     version = finish_page.make_app(folder, linked, os.path.join(WEB_SOURCES, "manifest.webmanifest"),
-                                   os.path.join(WEB_SOURCES, "sw.js"), icons)
+                                   os.path.join(WEB_SOURCES, "sw.js"), icons, wasm)
     when = time.time() - (BUILT_HOURS_AGO - built) * 3600
     for place, _, names in os.walk(folder):
         for name in names:
@@ -1494,16 +1506,16 @@ def scenario_app_update(run):
                 else:
                     # The visit that finds the new worker still shows the build before it.
                     run.driver.refresh()
-                    wait_for(lambda: run.shown("frmmain"), CHANGE_LIMIT, "the page did not load")
+                    wait_for(lambda: run.started(), CHANGE_LIMIT, "the page did not load")
                 installed(run, version, names[:n - 1])
                 run.driver.refresh()
-                wait_for(lambda: run.shown("frmmain") and title_of(run) == title, CHANGE_LIMIT,
+                wait_for(lambda: run.started() and title_of(run) == title, CHANGE_LIMIT,
                          lambda: f"build {n} installed, but the next visit shows {title_of(run)!r}")
                 run.deal(20)
                 check_board(run, 20)
         go_offline(run)
         run.driver.refresh()
-        wait_for(lambda: run.shown("frmmain") and title_of(run) == versions[2][0], CHANGE_LIMIT,
+        wait_for(lambda: run.started() and title_of(run) == versions[2][0], CHANGE_LIMIT,
                  lambda: f"offline the page shows {title_of(run)!r}")
         run.shot("updated")
     finally:
@@ -1530,7 +1542,7 @@ def scenario_app_two(run):
         go_offline(run)
         for folder in ("a", "b", "a"):
             run.driver.get(urls[folder])
-            wait_for(lambda: run.shown("frmmain") and title_of(run) == copies[folder][0],
+            wait_for(lambda: run.started() and title_of(run) == copies[folder][0],
                      CHANGE_LIMIT, lambda: f"/{folder}/ offline shows {title_of(run)!r}")
             run.deal(20)
             check_board(run, 20)
@@ -1568,7 +1580,7 @@ def visit_odd_addresses(run, base, how):
             text = run.driver.execute_script("return document.body.textContent")
             expect('"standalone"' in text, f"{how}, {address} gave {text[:80]!r}, not the manifest")
             continue
-        wait_for(lambda: run.shown("frmmain") and title_of(run) == TITLE, CHANGE_LIMIT,
+        wait_for(lambda: run.started() and title_of(run) == TITLE, CHANGE_LIMIT,
                  lambda: f"{how}, {address} shows {title_of(run)!r}, not the page")
         run.deal(20)
         check_board(run, 20)
@@ -1641,6 +1653,142 @@ def scenario_pixels(run):
     run.shot("dealt")
 
 
+# --- the window before the program arrives ------------------------------------------------------
+# How far a repaint of the window's shadow may differ, in levels of each colour.
+SHADOW_REPAINT = 2
+FRAME_RECT = """const r = document.getElementById('window').getBoundingClientRect();
+return [r.left, r.top, r.right, r.bottom];"""
+
+
+def without_scripts(html):
+    """The page as the browser can paint it before any of its scripts has been read."""
+    stripped = re.sub(r"<script\b[^>]*>.*?</script>", "", html, flags=re.S)
+    expect("<script" not in stripped, "a script is left in the page")
+    return stripped
+
+
+def painted(run):
+    """The screen once the window is on it: its client area in the face-down colour (an engine
+    may hand over a screenshot taken before the page's first frame)."""
+    def window_on_screen():
+        image = screenshot_pixels(run.driver)
+        return image if run.pixel(image, 20, 200) == FACE_DOWN else None
+
+    return wait_for(window_on_screen, 10, "the window is not on the screen")
+
+
+def scenario_first_paint(run):
+    """What a person sees before the program's script has arrived (the page with every script
+    taken out) is the window as the program then shows it: the menu bar with Game, the client
+    area in its face-down colour at its place, and the document's title."""
+    with open(run.page, encoding="utf-8") as source:
+        html = source.read()
+    folder = tempfile.mkdtemp(prefix="lmw-paint-")
+    try:
+        bare = os.path.join(folder, "before.html")
+        with open(bare, "w", encoding="utf-8") as out:
+            out.write(without_scripts(html))
+        run.driver.get("file://" + bare)
+        wait_for(lambda: run.shown("frmmain"), 20,
+                 "the window is not painted before the program arrives")
+        seen = run.driver.execute_script(
+            "return [document.querySelector('title').textContent,"
+            " document.getElementById('game1').textContent,"
+            " !!document.getElementById('lblsecond')]")
+        expect(seen == [TITLE, "Game", False], f"before the program the page has {seen}")
+        rect = run.element("frmmain").rect
+        expect((round(rect["width"]), round(rect["height"])) == CLIENT_SIZE,
+               f"before the program the client area is {rect}")
+        before = painted(run)
+        before_path = os.path.join(run.artifacts, f"first-paint-{run.engine}-before.png")
+        before.save(before_path)
+        frames = [run.driver.execute_script(FRAME_RECT)]
+        run.open("file://" + run.page)
+        after = painted(run)
+        after_path = os.path.join(run.artifacts, f"first-paint-{run.engine}-after.png")
+        after.save(after_path)
+        frames.append(run.driver.execute_script(FRAME_RECT))
+        expect(title_of(run) == TITLE, f"the program's title is {title_of(run)!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    expect(before.size == after.size, f"the screenshots are {before.size} and {after.size}")
+    expect(frames[0] == frames[1], f"the window stands at {frames[0]}, then at {frames[1]}")
+    from PIL import ImageChops
+
+    # The window itself, pixel for pixel; around it its soft shadow, which WebKit repaints a
+    # level of grey lighter or darker where the page has changed (no eye can tell).
+    left, top, right, bottom = frames[0]
+    difference = ImageChops.difference(before, after)
+    differing = [(x, y) for y in range(before.size[1]) for x in range(before.size[0])
+                 if max(difference.getpixel((x, y))) > (0 if left <= x < right and top <= y < bottom
+                                                         else SHADOW_REPAINT)]
+    if differing:
+        difference.point(lambda v: 255 if v else 0).save(
+            os.path.join(run.artifacts, f"first-paint-{run.engine}-differs.png"))
+        x, y = differing[0]
+        raise PageFailure(f"the window changes when the program arrives, in {len(differing)} "
+                          f"pixels: at {x},{y} {after.getpixel((x, y))} for "
+                          f"{before.getpixel((x, y))} ({before_path}, {after_path})")
+
+
+# Records, from before the page's own scripts, how the page compiles its WebAssembly.
+COMPILES = """
+window.lumenCompiles = [];
+const streaming = WebAssembly.instantiateStreaming, fromBytes = WebAssembly.instantiate;
+WebAssembly.instantiateStreaming = function (source, imports) {
+  const entry = {how: 'streaming'};
+  window.lumenCompiles.push(entry);
+  return Promise.resolve(source).then((response) => {
+    entry.url = response.url;
+    entry.type = response.headers.get('Content-Type');
+    return streaming.call(WebAssembly, response, imports);
+  }).then((result) => { entry.compiled = true; return result; });
+};
+WebAssembly.instantiate = function (bytes, imports) {
+  window.lumenCompiles.push({how: 'bytes'});
+  return fromBytes.call(WebAssembly, bytes, imports);
+};
+"""
+
+
+def scenario_wasm_stream(run):
+    """The installed copy's WebAssembly is a file of its own, compiled while it streams in, from
+    the server and then from the worker's cache, with no breach of the page's policy; the page
+    that is one file compiles the WebAssembly that it holds, from disk."""
+    app = os.path.join(os.path.dirname(run.page), "app")
+    with open(os.path.join(app, "index.html"), encoding="utf-8") as source:
+        index = source.read()
+    expect("base64,AGFzbQ" not in index, "the installed page still embeds its WebAssembly")
+    run.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATIONS + COMPILES})
+
+    def compiled(where):
+        compiles = wait_for(lambda: run.driver.execute_script(
+            "const c = window.lumenCompiles; return c.length && c.every((e) => e.compiled ||"
+            " e.how === 'bytes') ? c : null;"), 10, f"no WebAssembly compiled {where}")
+        expect(len(compiles) == 1 and compiles[0]["how"] == "streaming" and
+               compiles[0]["url"].endswith("/lumen-memory-game.wasm") and
+               compiles[0]["type"] == "application/wasm",
+               f"{where} the WebAssembly was compiled as {compiles}")
+
+    with StaticServer(app) as server:
+        run.open(server.url(""))
+        compiled("from the server")
+        wait_for(lambda: run.driver.execute_script("return !!navigator.serviceWorker.controller"),
+                 CHANGE_LIMIT, "no service worker took control of the page")
+    run.reload()
+    compiled("from the worker's cache")
+    run.deal(20)
+    check_board(run, 20)
+    violations = run.driver.execute_script("return window.lumenViolations")
+    expect(violations == [], f"the installed page broke its own policy: {violations}")
+    run.open("file://" + run.page)
+    compiles = run.driver.execute_script("return window.lumenCompiles")
+    expect([entry["how"] for entry in compiles] == ["bytes"],
+           f"the page that is one file compiled its WebAssembly as {compiles}")
+    violations = run.driver.execute_script("return window.lumenViolations")
+    expect(violations == [], f"the page broke its own policy: {violations}")
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
@@ -1649,10 +1797,10 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
 OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
-            "app_addresses", "offline")
+            "app_addresses", "offline", "first_paint", "wasm_stream")
 # What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
 EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order",
-                "fit_360x640", "fit_1024x768", "offline", "pixels", "arrows")
+                "fit_360x640", "fit_1024x768", "offline", "pixels", "arrows", "first_paint")
 
 
 def main():

@@ -6,15 +6,20 @@
 PAGE is the page as the linker wrote it, one self-contained HTML file; it is rewritten in place
 with a <meta> Content-Security-Policy that allows exactly its own inline scripts and style sheet
 (by their SHA-256 hashes), the compiling of its WebAssembly and data: images, and nothing else.
+The program's script (the last one, before the body's mark) is kept as an inert block that a
+small script runs once the window, which the markup holds, has been painted; its WebAssembly is
+compressed.
 
 With --app, FOLDER is made the installable copy for a web server: index.html (the same page,
-which also names its web app manifest and registers its service worker), the manifest, the
-icons and the service worker, whose cache is named after its folder and the contents of all of
-them, so that a new build replaces what an installed copy keeps.
+which also names its web app manifest and registers its service worker, and whose WebAssembly
+is a file of its own, compiled while it streams in), the WebAssembly, the manifest, the icons
+and the service worker, whose cache is named after its folder and the contents of all of them,
+so that a new build replaces what an installed copy keeps.
 """
 
 import argparse
 import base64
+import gzip
 import hashlib
 import json
 import os
@@ -26,6 +31,25 @@ HEAD_MARK = "<!-- lumen:head -->"
 BODY_MARK = "<!-- lumen:body -->"
 SCRIPT = re.compile(r"<script>(.*?)</script>", re.S)
 STYLE = re.compile(r"<style>(.*?)</style>", re.S)
+# The program's script, which the page reads but does not run as it is parsed.
+PROGRAM_OPEN = '<script type="text/plain" id="lumen-program">'
+PROGRAM = re.compile(re.escape(PROGRAM_OPEN) + r"(.*?)</script>", re.S)
+# Runs the program once the frame that shows the window has been painted: a frame's paint
+# follows its animation callbacks, and a message posted from one is handled after it. A page
+# that is not shown paints no frame; it starts at once. The program runs as an inline script
+# of the page, which the policy allows by the hash of its text.
+LOADER = ("<script>(function () { let started = false; const start = () => {"
+          " if (started) return; started = true;"
+          " const block = document.getElementById('lumen-program');"
+          " const program = document.createElement('script');"
+          " program.textContent = block.textContent; block.replaceWith(program); };"
+          " document.addEventListener('visibilitychange', start, {once: true});"
+          " if (document.hidden) start(); else requestAnimationFrame(() => {"
+          " const channel = new MessageChannel(); channel.port1.onmessage = start;"
+          " channel.port2.postMessage(0); }); })();</script>")
+# The installed copy's WebAssembly, beside its page; the page that is one file embeds it.
+WASM_NAME = "lumen-memory-game.wasm"
+EMBEDDED_WASM = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
 
 # What the installable copy adds to the page: its manifest, and its service worker once the
 # page has loaded (so that caching the page's files never delays the page itself).
@@ -46,34 +70,71 @@ def digest(text):
 
 
 def policy(html, app):
-    scripts = " ".join(digest(body) for body in SCRIPT.findall(html))
+    scripts = " ".join(digest(body) for body in PROGRAM.findall(html) + SCRIPT.findall(html))
     styles = " ".join(digest(body) for body in STYLE.findall(html))
     if not scripts or not styles:
         raise SystemExit("finish_page: the page has no inline script or style sheet")
-    markup = SCRIPT.sub("", html)
+    markup = SCRIPT.sub("", PROGRAM.sub("", html))
     if re.search(r"<script\s|\sstyle=\"|\son[a-z]+=", markup):
         raise SystemExit("finish_page: the page has a script file, a style attribute or an "
                          "event attribute, which its policy would refuse")
     directives = ["default-src 'none'", f"script-src {scripts} 'wasm-unsafe-eval'",
                   f"style-src {styles}", "img-src 'self' data:" if app else "img-src data:"]
     if app:
-        directives += ["manifest-src 'self'", "worker-src 'self'"]
+        directives += ["connect-src 'self'", "manifest-src 'self'", "worker-src 'self'"]
     directives.append("base-uri 'none'")
     return '<meta http-equiv="Content-Security-Policy" content="' + "; ".join(directives) + '">'
+
+
+def defer_program(html):
+    """The page with its program's script (the last before the body's mark) made inert, and
+    the loader that runs it after the first paint."""
+    mark = html.index(BODY_MARK)
+    end = html.rindex("</script>", 0, mark)
+    start = html.rindex("<script>", 0, end)
+    if html[end + len("</script>"):mark].strip():
+        raise SystemExit("finish_page: the program's script does not end the page's body")
+    return (html[:start] + PROGRAM_OPEN + html[start + len("<script>"):end] + "</script>" +
+            LOADER + html[end + len("</script>"):])
+
+
+def split_wasm(html, wasm=None):
+    """The page with its embedded WebAssembly replaced by the name of its own file, and that
+    file's bytes. A page that has none embedded already names the file; `wasm` is then its
+    contents."""
+    found = EMBEDDED_WASM.findall(html)
+    if len(found) > 1:
+        raise SystemExit("finish_page: the page embeds more than one WebAssembly module")
+    if found:
+        return EMBEDDED_WASM.sub(json.dumps(WASM_NAME), html), base64.b64decode(found[0])
+    if wasm is None or html.count(json.dumps(WASM_NAME)) != 1:
+        raise SystemExit("finish_page: the page has no WebAssembly")
+    return html, wasm
+
+
+def pack_wasm(html):
+    """The page with its embedded WebAssembly compressed (gzip), which page.js unpacks."""
+    found = EMBEDDED_WASM.findall(html)
+    if len(found) != 1:
+        raise SystemExit("finish_page: the page does not embed one WebAssembly module")
+    packed = gzip.compress(base64.b64decode(found[0]), compresslevel=9, mtime=0)
+    return EMBEDDED_WASM.sub(json.dumps("data:application/gzip;base64," +
+                                        base64.b64encode(packed).decode()), html)
 
 
 def finish(html, head, body, app):
     if html.count(HEAD_MARK) != 1 or html.count(BODY_MARK) != 1:
         raise SystemExit("finish_page: the page lacks its marks; is it linked from shell.html?")
-    html = html.replace(BODY_MARK, body)
+    html = defer_program(html).replace(BODY_MARK, body)
     # The policy is computed on the page as it will be, less the policy itself.
     return html.replace(HEAD_MARK, policy(html.replace(HEAD_MARK, head), app) + "\n" + head)
 
 
-def make_app(folder, linked, manifest_path, worker_path, icons):
+def make_app(folder, linked, manifest_path, worker_path, icons, wasm=None):
     """Writes the installable copy of the linked page `linked` into `folder` (made afresh).
 
-    `icons` are "SIZE=PNG" entries. Returns the service worker's cache version."""
+    `icons` are "SIZE=PNG" entries; `wasm` the WebAssembly of a page that embeds none.
+    Returns the service worker's cache version."""
     with open(manifest_path, encoding="utf-8") as source:
         manifest = json.load(source)
     shutil.rmtree(folder, ignore_errors=True)
@@ -88,7 +149,8 @@ def make_app(folder, linked, manifest_path, worker_path, icons):
         with open(png, "rb") as data:
             files[name] = data.read()
     head = APP_HEAD.format(theme=manifest["theme_color"])
-    files["index.html"] = finish(linked, head, APP_SCRIPT, True).encode("utf-8")
+    page, files[WASM_NAME] = split_wasm(linked, wasm)
+    files["index.html"] = finish(page, head, APP_SCRIPT, True).encode("utf-8")
     files["manifest.webmanifest"] = (json.dumps(manifest, indent=2) + "\n").encode("utf-8")
     with open(worker_path, encoding="utf-8") as source:
         worker = source.read()
@@ -125,7 +187,7 @@ def main():
     if arguments.app:
         make_app(arguments.app, linked, arguments.manifest, arguments.worker, arguments.icon)
     with open(arguments.page, "w", encoding="utf-8") as out:
-        out.write(finish(linked, "", "", False))
+        out.write(finish(pack_wasm(linked), "", "", False))
     return 0
 
 

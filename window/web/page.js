@@ -1,4 +1,28 @@
 // The window on the page: its controls from the design, and the menu bar, by mouse and by key.
+
+// The program's WebAssembly: embedded in the page that is one file, compressed (gzip, as base64:
+// half as much for the browser to read before it paints), and a file of its own beside the
+// installed copy's page, which is compiled as it streams in. (The build's loader would fetch an
+// embedded one as a data: address, which the page's policy refuses.)
+Module['instantiateWasm'] = function (imports, receive) {
+  const packedPrefix = 'data:application/gzip;base64,';
+  let compiled;
+  if (wasmBinaryFile.startsWith(packedPrefix)) {
+    const packed = Uint8Array.from(atob(wasmBinaryFile.slice(packedPrefix.length)),
+                                   (c) => c.charCodeAt(0));
+    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    compiled = new Response(unpacked).arrayBuffer()
+      .then((bytes) => WebAssembly.instantiate(bytes, imports));
+  } else {
+    compiled = WebAssembly.instantiateStreaming(
+        fetch(wasmBinaryFile, {credentials: 'same-origin'}), imports);
+  }
+  compiled.then((result) => receive(result.instance, result.module), (failure) => {
+    abort('the WebAssembly did not compile: ' + failure);
+  });
+  return {};
+};
+
 var LumenPage = {
   // Adds a control to the window (parent -1) or to the picture box (parent 1) and registers it
   // with the runtime services under `code`.
@@ -68,7 +92,8 @@ var LumenPage = {
   // --- the window on any screen ----------------------------------------------------------------
   // At its designed size where the viewport holds it; on a smaller viewport (a phone, a narrow
   // window, a large zoom) scaled down as a whole to fit. Always centred, and never beyond the
-  // left or top edge. A change of zoom resizes the viewport, which fits it again.
+  // left or top edge. A change of zoom resizes the viewport, which fits it again. (The style
+  // sheet places the window alike until the program has started.)
   fit() {
     const frame = LumenDom.frame;
     if (!frame || !frame.isConnected) return;

@@ -1,4 +1,4 @@
-// The installed game's offline copy: the page, its manifest and icons are cached when this
+// The installed game's offline copy: the page, its WebAssembly, manifest and icons are cached when this
 // worker is installed (on the first visit), and served from that cache from then on, with or
 // without a network. A new build names a new cache, which replaces this folder's old one.
 //
