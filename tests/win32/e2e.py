@@ -553,8 +553,17 @@ class Run:
 
     def focus_card(self, index):
         """Moves the focus to card `index` with Tab or Shift+Tab, one card of reading order a press."""
+        def on_a_card(s):
+            return any(card.hwnd == s.focus for card in s.shown_cards().values())
+
         for _ in range(80):
             self.keyboard_focus_in_game()
+            # After a pair the game moves the focus on to the next card once the judgement is
+            # over: a Tab reckoned from the card that left would be reckoned from the wrong place.
+            try:
+                self.probe.wait(on_a_card, 5, "")
+            except E2EFailure:
+                pass  # the focus is on no card: Tab starts from the first
             s = self.probe.latest()
             shown = s.shown_cards()
             order = sorted(shown, key=lambda i: (shown[i].top, shown[i].left))
@@ -912,16 +921,29 @@ class Run:
         flooder = subprocess.Popen([self.args.wine_run, self.args.probe, "flood"], env=self.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                    encoding="utf-8")
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(flooder.stdout), daemon=True)
+        reader.start()
         try:
-            shown = sorted(self.probe.latest().shown_cards())
-            first, second = shown[0], shown[1]
-            self.click_card(first)
-            self.card_text(first)
+            wait_for(lambda: lines or flooder.poll() is not None, 60, "the flooding probe did not start")
+            check(lines and json.loads(lines[0]).get("ready"), "the flooding probe found no game window")
             mark = self.probe.count()
-            self.click_card(second)
-            report = json.loads(flooder.stdout.readline() or "null")
+            # The probe floods once it sees a pause; one that a busy machine kept it from seeing
+            # is followed by the next pick of two cards on the board.
+            for _ in range(8):
+                shown = sorted(self.probe.latest().shown_cards())
+                first, second = shown[0], shown[1]
+                self.click_card(first)
+                self.card_text(first)
+                self.click_card(second)
+                try:
+                    wait_for(lambda: len(lines) > 1 or flooder.poll() is not None, 5, "")
+                    break
+                except E2EFailure:
+                    self.wait_judged(first, second)
+            report = json.loads(lines[1]) if len(lines) > 1 else None
             posted_at = time.monotonic()
-            check(report is not None, "the flood was not posted")
+            check(report is not None, "the flood was not posted: the probe saw no pause in 8 picks")
             flooder.wait(timeout=30)
         finally:
             if flooder.poll() is None:

@@ -527,10 +527,17 @@ int flood() {
     HWND main = nullptr;
     std::vector<HWND> shown;
     int turned = 0;
+    bool ready = false;
     // The pause: two cards show their numbers (read without a message, which the paused game
     // would not answer).
     for (;;) {
         main = FindWindowW(kGameClass, nullptr);
+        if (main != nullptr && !ready) {
+            // Starting under Wine takes its time: the test picks once this is read.
+            std::printf("{\"ready\":true}\n");
+            std::fflush(stdout);
+            ready = true;
+        }
         if (main != nullptr) {
             shown = shownCards(main, turned);
             if (turned == 2 && shown.size() >= 6) {
