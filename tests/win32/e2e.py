@@ -941,9 +941,12 @@ class Run:
                     break
                 except E2EFailure:
                     self.wait_judged(first, second)
-            report = json.loads(lines[1]) if len(lines) > 1 else None
+            check(len(lines) > 1, "the probe saw no pause in 8 picks")
+            # Posting takes about a second, more on a busy machine.
+            wait_for(lambda: len(lines) > 2 or flooder.poll() is not None, 60, "the flood was not posted")
+            report = json.loads(lines[2]) if len(lines) > 2 else None
             posted_at = time.monotonic()
-            check(report is not None, "the flood was not posted: the probe saw no pause in 8 picks")
+            check(report is not None, "the flood was not posted")
             flooder.wait(timeout=30)
         finally:
             if flooder.poll() is None:
