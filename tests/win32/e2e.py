@@ -5,6 +5,7 @@ key input only, and reads its windows through the probe program as UI-automation
 Usage: e2e.py --wine-run WRAPPER --game EXE --probe EXE --display-file FILE --scenario NAME
 """
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -871,7 +872,7 @@ class Run:
         keeper = subprocess.Popen([self.args.wine_run, self.args.probe, "keep", window], env=self.env,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True, encoding="utf-8")
-        try:
+        with ended_on_leaving(keeper):
             held = json.loads(keeper.stdout.readline() or "null")
             check(held is not None, "the probe took no object of the card")
             got = (held["name"], held["role"], held["description"])
@@ -886,10 +887,6 @@ class Run:
             after = json.loads(keeper.stdout.readline() or "null")
             check(after is not None, "the probe read nothing after the deal")
             keeper.wait(timeout=30)
-        finally:
-            if keeper.poll() is None:
-                keeper.kill()
-            keeper.wait(timeout=10)
         self.log.write(json.dumps({"kept": held, "after": after}) + "\n")
         answers = {call: answer["hr"] for call, answer in after["calls"].items()}
         wrong = {call: hr for call, hr in answers.items() if hr not in (CO_E_OBJNOTCONNECTED, E_FAIL)}
@@ -924,7 +921,7 @@ class Run:
         lines = []
         reader = threading.Thread(target=lambda: lines.extend(flooder.stdout), daemon=True)
         reader.start()
-        try:
+        with ended_on_leaving(flooder):
             wait_for(lambda: lines or flooder.poll() is not None, 60, "the flooding probe did not start")
             check(lines and json.loads(lines[0]).get("ready"), "the flooding probe found no game window")
             mark = self.probe.count()
@@ -948,10 +945,6 @@ class Run:
             posted_at = time.monotonic()
             check(report is not None, "the flood was not posted")
             flooder.wait(timeout=30)
-        finally:
-            if flooder.poll() is None:
-                flooder.kill()
-            flooder.wait(timeout=10)
         self.log.write(json.dumps({"flood": report}) + "\n")
         check(report["posted"] == 10000 and report["close"], f"the probe posted {report}")
         ceiling = 30
@@ -978,6 +971,17 @@ class Run:
         check(len(turned) <= 2, f"the cards {turned} show a number at once")
         print(f"posting took {report['postingMs']} ms (all in the pause: {report['inPause']}); "
               f"the game ended {ended:.2f} s after the close was posted")
+
+
+@contextlib.contextmanager
+def ended_on_leaving(process):
+    """Ends a probe that still runs when the block is left, however it is left."""
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait(timeout=10)
 
 
 def set_dpi(args, dpi):
