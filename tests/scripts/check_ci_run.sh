@@ -9,15 +9,18 @@ set -uo pipefail
 ci_run="$1" fake_dev="$2" work="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
-# Runs .ci/run with a fresh home of the test's own; sets out, status and commands (what the
-# stand-in was asked to do, one line each).
+# Runs .ci/run with a fresh home of the test's own, in a tree of its own whose tools/dev is the
+# stand-in; sets out, status and commands (what the stand-in was asked to do, one line each).
 run_ci() { # case name, then VARIABLE=value... for the stand-in
     local name="$1"
     shift
     rm -rf "$work/$name"
-    mkdir -p "$work/$name/home"
-    out="$(env HOME="$work/$name/home" LUMEN_DEV="$fake_dev" FAKE_DEV_LOG="$work/$name/log" "$@" \
-        bash "$ci_run" 2>&1)"
+    mkdir -p "$work/$name/home" "$work/$name/tree/.ci" "$work/$name/tree/tools"
+    cp "$ci_run" "$work/$name/tree/.ci/run"
+    cp "$fake_dev" "$work/$name/tree/tools/dev"
+    chmod +x "$work/$name/tree/tools/dev"
+    out="$(env HOME="$work/$name/home" FAKE_DEV_LOG="$work/$name/log" "$@" \
+        bash "$work/$name/tree/.ci/run" 2>&1)"
     status=$?
     printf '%s\n' "$out" >"$work/$name/output.txt"
     commands="$(cut -d' ' -f1 "$work/$name/log" 2>/dev/null | paste -sd' ')"
