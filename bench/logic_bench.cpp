@@ -127,7 +127,8 @@ private:
 };
 
 // The two cards that carry `number` on the board of `cards` cards.
-std::array<std::int16_t, 2> pairOf(const game::Game& game, std::int16_t number, std::int16_t cards) {
+std::array<std::int16_t, 2> pairOf(const game::Game& game, std::int16_t number,
+                                   std::int16_t cards) {
     std::array<std::int16_t, 2> found{};
     std::size_t n = 0;
     for (std::int16_t i = 1; i <= cards && n < 2; ++i) {

@@ -28,10 +28,10 @@ void forEach(std::int16_t& counter, std::int16_t first, std::int16_t last, Body&
 
 } // namespace
 
-const Game::DealParameters Game::kTwin20{&Game::twin20_Click, 20, 20.0F, 5, 900, 600,
-                                         &Game::twin20active, &Game::twin36active, 36};
-const Game::DealParameters Game::kTwin36{&Game::twin36_Click, 36, 36.0F, 6, 120, 120,
-                                         &Game::twin36active, &Game::twin20active, 20};
+const Game::DealParameters Game::kTwin20{
+    &Game::twin20_Click, 20, 20.0F, 5, 900, 600, &Game::twin20active, &Game::twin36active, 36};
+const Game::DealParameters Game::kTwin36{
+    &Game::twin36_Click, 36, 36.0F, 6, 120, 120, &Game::twin36active, &Game::twin20active, 20};
 
 template <typename Body> void Game::trapped(Body&& body) {
     try {

@@ -53,9 +53,9 @@ public:
 private:
     struct DealParameters {
         void (Game::*handler)();
-        std::int16_t cards;      // N
-        float multiplier;        // scales a random number in [0, 1) to a card draw
-        std::int16_t rowLength;  // cards per row
+        std::int16_t cards;     // N
+        float multiplier;       // scales a random number in [0, 1) to a card draw
+        std::int16_t rowLength; // cards per row
         std::int16_t firstRowTop;
         std::int16_t columnOrigin; // added to every card's Left
         Boolean Game::*ownFlag;

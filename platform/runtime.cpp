@@ -108,7 +108,8 @@ std::int16_t Runtime::textToInteger(std::string_view text) {
     if (text.empty() || error == std::errc::invalid_argument || last != end) {
         throw Fault("Type mismatch: \"" + std::string(text) + "\" is not a number");
     }
-    if (error == std::errc::result_out_of_range || value < std::numeric_limits<std::int16_t>::min() ||
+    if (error == std::errc::result_out_of_range ||
+        value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
         throw Fault("Overflow: \"" + std::string(text) + "\" leaves the 16-bit range");
     }

@@ -7,12 +7,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-
 #include <string_view>
 
 namespace {
 
-constexpr std::string_view kTitle = "Lumen Bench Reference - an empty window of the game's own size.";
+constexpr std::string_view kTitle =
+    "Lumen Bench Reference - an empty window of the game's own size.";
 static_assert(kTitle.size() == 63, "the title is as long as the game's");
 
 constexpr int kClientWidth = 421;
@@ -37,7 +37,8 @@ public:
         QMenu* newGame = game->addMenu(QStringLiteral("New Game"));
         newGame->addAction(QStringLiteral("20 Twins"));
         newGame->addAction(QStringLiteral("36 Twins"));
-        connect(game->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &QWidget::close);
+        connect(game->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
+                &QWidget::close);
 
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     }

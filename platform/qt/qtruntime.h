@@ -1,9 +1,9 @@
 // The runtime services on Qt Widgets: the controls of one window, its timer and dialogs.
 #pragma once
 
-#include "platform/random.h"
 #include "platform/cardslots.h"
 #include "platform/narration.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
-
 #include <array>
 
 class QLabel;
@@ -126,8 +125,8 @@ private:
     std::array<Announcer*, 8> announcers_{};
     std::size_t lastAnnouncer_ = 0;
     bool dealt_ = false; // cards were created since the last handler returned
-    QTimer placeTimer_; // tells the focused card's place once the handler has returned
-    QTimer focusTimer_; // moves the focus once a menu command has returned
+    QTimer placeTimer_;  // tells the focused card's place once the handler has returned
+    QTimer focusTimer_;  // moves the focus once a menu command has returned
     bool dealtBeforeFocus_ = false;
     bool unloading_ = false;
     bool answerAlways_ = false;

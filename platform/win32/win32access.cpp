@@ -1,9 +1,8 @@
 // Keyboard and accessibility of the Win32 runtime services: Tab and the arrow keys between the
 // cards, Enter on a card, where the focus goes, and what screen readers are given and told.
-#include "platform/win32/win32runtime.h"
-
 #include "platform/fault.h"
 #include "platform/win32/win32internal.h"
+#include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
 
 #include <algorithm>
@@ -136,7 +135,8 @@ void Win32Runtime::placeFocus(HWND before, bool dealt) {
     if (left == 0 && before != controls_.window && before != controls_.picture.hwnd) {
         return;
     }
-    const std::int16_t next = dealt || left == 0 ? narration_.firstCard() : narration_.nextCard(left);
+    const std::int16_t next =
+        dealt || left == 0 ? narration_.firstCard() : narration_.nextCard(left);
     if (next != 0 && cards_.exists(next)) {
         SetFocus(cards_.get(next));
         return;

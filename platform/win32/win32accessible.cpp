@@ -33,7 +33,7 @@ template <typename... Out> HRESULT disconnected(Out*... out) {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class AccessibleObject final : public IAccessible {
 public:
-    AccessibleObject(IAccessible* standard, wchar_t* (WINAPI* alloc)(const wchar_t*),
+    AccessibleObject(IAccessible* standard, wchar_t*(WINAPI* alloc)(const wchar_t*),
                      AccessibleText text)
         : standard_(standard), alloc_(alloc), text_(std::move(text)) {}
     AccessibleObject(const AccessibleObject&) = delete;
@@ -81,8 +81,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
         return E_NOTIMPL;
     }
 
@@ -98,7 +98,8 @@ public:
             return disconnected(description);
         }
         if (!text_.description) {
-            return textOf(child, [] { return std::wstring(); }, description);
+            return textOf(
+                child, [] { return std::wstring(); }, description);
         }
         return textOf(child, text_.description, description);
     }
@@ -237,9 +238,7 @@ public:
     }
 
 private:
-    ~AccessibleObject() {
-        standard_->Release();
-    }
+    ~AccessibleObject() { standard_->Release(); }
 
     bool gone() const { return text_.connected && !text_.connected(); }
 
@@ -282,14 +281,14 @@ bool AccessibleLibraries::ready() {
     HMODULE com = LoadLibraryW(L"ole32.dll");
     HMODULE automation = LoadLibraryW(L"oleaut32.dll");
     HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-    const auto initialise =
-        systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(com, "CoInitializeEx");
+    const auto initialise = systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(com, "CoInitializeEx");
     uninitialise_ = systemFunction<void(WINAPI*)()>(com, "CoUninitialize");
     createStd_ = systemFunction<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(
         oleacc, "CreateStdAccessibleObject");
     lresultFromObject_ =
         systemFunction<LRESULT(WINAPI*)(REFIID, WPARAM, IUnknown*)>(oleacc, "LresultFromObject");
-    sysAllocString_ = systemFunction<wchar_t*(WINAPI*)(const wchar_t*)>(automation, "SysAllocString");
+    sysAllocString_ =
+        systemFunction<wchar_t*(WINAPI*)(const wchar_t*)>(automation, "SysAllocString");
     sysFreeString_ = systemFunction<void(WINAPI*)(wchar_t*)>(automation, "SysFreeString");
     if (initialise == nullptr || uninitialise_ == nullptr || createStd_ == nullptr ||
         lresultFromObject_ == nullptr || sysAllocString_ == nullptr || sysFreeString_ == nullptr) {
@@ -323,7 +322,8 @@ bool AccessibleLibraries::raiseNotification(HWND window, const std::wstring& tex
     if (!uiaTried_) {
         uiaTried_ = true;
         HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
-        hostProvider_ = systemFunction<HRESULT(WINAPI*)(HWND, void**)>(uia, "UiaHostProviderFromHwnd");
+        hostProvider_ =
+            systemFunction<HRESULT(WINAPI*)(HWND, void**)>(uia, "UiaHostProviderFromHwnd");
         raise_ = systemFunction<HRESULT(WINAPI*)(void*, int, int, wchar_t*, wchar_t*)>(
             uia, "UiaRaiseNotificationEvent");
     }
@@ -350,7 +350,7 @@ IAccessible* makeAccessible(AccessibleLibraries& libraries, HWND hwnd, LONG obje
     if (standard == nullptr) {
         return nullptr;
     }
-    wchar_t* (WINAPI* alloc)(const wchar_t*) = nullptr;
+    wchar_t*(WINAPI * alloc)(const wchar_t*) = nullptr;
     // The allocator outlives nothing: it is oleaut32's, which stays loaded.
     HMODULE automation = GetModuleHandleW(L"oleaut32.dll");
     alloc = systemFunction<wchar_t*(WINAPI*)(const wchar_t*)>(automation, "SysAllocString");

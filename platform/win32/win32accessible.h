@@ -7,9 +7,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+
 #include <functional>
 #include <string>
-#include <windows.h>
 #include <unknwn.h>
 
 struct IAccessible;

@@ -1,9 +1,8 @@
 // The cards of the Win32 runtime services: their window classes, making and destroying them,
 // their painting and their clicks.
-#include "platform/win32/win32runtime.h"
-
 #include "platform/fault.h"
 #include "platform/win32/win32internal.h"
+#include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
 
 #include <algorithm>
@@ -162,11 +161,11 @@ void Win32Runtime::createCard(std::int16_t index) {
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)) &
                            ~static_cast<DWORD>(WS_VISIBLE);
         auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(model, GWLP_HINSTANCE));
-        card = CreateWindowExW(0, cardClass(instance), caption.c_str(), style,
-                               twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
-                               twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
-                               controls_.picture.hwnd, reinterpret_cast<HMENU>(id), instance,
-                               nullptr);
+        card =
+            CreateWindowExW(0, cardClass(instance), caption.c_str(), style,
+                            twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
+                            twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
+                            controls_.picture.hwnd, reinterpret_cast<HMENU>(id), instance, nullptr);
         if (card == nullptr) {
             throw Fault(cardText(index) + " cannot be created");
         }

@@ -1,9 +1,8 @@
 // Colours, fonts and DPI of the Win32 runtime services: colour words, brushes, label colours.
-#include "platform/win32/win32runtime.h"
-
 #include "platform/fault.h"
-#include "platform/win32/win32internal.h"
 #include "platform/twips.h"
+#include "platform/win32/win32internal.h"
+#include "platform/win32/win32runtime.h"
 
 #include <cmath>
 #include <vector>

@@ -187,8 +187,7 @@ void Win32Runtime::applyLayout() {
     }
     // A board that this layout shows is shown first, before its new cards, and held: shown
     // with its cards shown, it would have each of them painted on its own.
-    if (boardDue && cardsChanged_ && !boardHeld_ &&
-        entryOf(board).shownPending == Shown::Show) {
+    if (boardDue && cardsChanged_ && !boardHeld_ && entryOf(board).shownPending == Shown::Show) {
         applyPending(board);
         boardDue = false;
         SendMessageW(board, WM_SETREDRAW, FALSE, 0);

@@ -11,6 +11,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <windows.h>
 
 namespace platform::win32 {
 
@@ -233,8 +234,8 @@ private:
     std::vector<HWND> pending_; // controls with a pending place or visibility
     bool layoutPosted_ = false;
     std::uint64_t layoutsApplied_ = 0; // applyLayout calls so far
-    bool boardHeld_ = false; // the picture box paints nothing until the layout is applied
-    bool cardsChanged_ = false; // cards made or destroyed since the layout was last applied
+    bool boardHeld_ = false;           // the picture box paints nothing until the layout is applied
+    bool cardsChanged_ = false;        // cards made or destroyed since the layout was last applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
     std::function<void()> closeAsked_;

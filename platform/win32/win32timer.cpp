@@ -2,8 +2,8 @@
 #include "platform/fault.h"
 #include "platform/scopedflag.h"
 #include "platform/win32/win32internal.h"
-#include "platform/win32/wintext.h"
 #include "platform/win32/win32runtime.h"
+#include "platform/win32/wintext.h"
 
 #include <algorithm>
 #include <string>

@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QWindow>
-
 #include <cmath>
 
 namespace {
@@ -66,7 +65,8 @@ void HighDpi::logicalGeometryIsAsDesigned() {
     QCOMPARE(window.form().windowHandle()->devicePixelRatio(), factor_);
     QCOMPARE(window.clientArea()->size(), e2e::kClientSize);
     const int menuHeight = window.form().menuBar()->height();
-    QCOMPARE(window.form().size(), QSize(e2e::kClientSize.width(), e2e::kClientSize.height() + menuHeight));
+    QCOMPARE(window.form().size(),
+             QSize(e2e::kClientSize.width(), e2e::kClientSize.height() + menuHeight));
     QCOMPARE(window.clientArea()->pos(), QPoint(0, menuHeight));
 
     E2E_STEP(window.deal(cards));
@@ -104,17 +104,19 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
 
     // Reads the device pixel at logical point p plus `offset` device pixels.
     auto at = [&](QPoint logical, QPoint offset = {}) {
-        return image.pixel(device(logical.x(), factor_) + offset.x(), device(logical.y(), factor_) + offset.y());
+        return image.pixel(device(logical.x(), factor_) + offset.x(),
+                           device(logical.y(), factor_) + offset.y());
     };
     auto expectColour = [&](QRgb pixel, const QColor& wanted, const QString& where) {
-        QVERIFY2(pixel == wanted.rgb(), qPrintable(where + " is " + colourName(pixel) + ", expected " +
-                                                  colourName(wanted.rgb())));
+        QVERIFY2(pixel == wanted.rgb(), qPrintable(where + " is " + colourName(pixel) +
+                                                   ", expected " + colourName(wanted.rgb())));
     };
 
     // The picture box's sunken border begins exactly at its logical corner, scaled.
     const QPoint picture = e2e::kPictureAt;
     expectColour(at(picture + QPoint(0, 40), {-1, 0}), e2e::kFaceDownColour, "left of the board");
-    QVERIFY2(at(picture + QPoint(0, 40)) != e2e::kFaceDownColour.rgb(), "the board's left border is missing");
+    QVERIFY2(at(picture + QPoint(0, 40)) != e2e::kFaceDownColour.rgb(),
+             "the board's left border is missing");
     expectColour(at(picture + QPoint(e2e::kPictureBorder, 2), {0, 0}), e2e::kBoardColour,
                  "inside the board's border");
 
@@ -125,30 +127,41 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
         const QRect place(interior + card->pos(), e2e::kCardSize);
         const QString name = QStringLiteral("card at (%1, %2)").arg(card->x()).arg(card->y());
         // Device pixels of the card's first and one-past-last columns and rows, and its middle.
-        const int left = device(place.left(), factor_), right = device(place.left() + place.width(), factor_);
-        const int top = device(place.top(), factor_), bottom = device(place.top() + place.height(), factor_);
-        const int middleX = device(place.center().x(), factor_), middleY = device(place.center().y(), factor_);
+        const int left = device(place.left(), factor_),
+                  right = device(place.left() + place.width(), factor_);
+        const int top = device(place.top(), factor_),
+                  bottom = device(place.top() + place.height(), factor_);
+        const int middleX = device(place.center().x(), factor_),
+                  middleY = device(place.center().y(), factor_);
         // Each edge lies on exactly the device pixel where the scaled logical edge falls.
         QVERIFY2(pixel(left - 1, middleY) == board && pixel(left, middleY) != board,
-                 qPrintable("the left edge of the " + name + " is not at device x " + QString::number(left)));
+                 qPrintable("the left edge of the " + name + " is not at device x " +
+                            QString::number(left)));
         QVERIFY2(pixel(right - 1, middleY) != board && pixel(right, middleY) == board,
-                 qPrintable("the right edge of the " + name + " is not at device x " + QString::number(right)));
+                 qPrintable("the right edge of the " + name + " is not at device x " +
+                            QString::number(right)));
         QVERIFY2(pixel(middleX, top - 1) == board && pixel(middleX, top) != board,
-                 qPrintable("the top edge of the " + name + " is not at device y " + QString::number(top)));
+                 qPrintable("the top edge of the " + name + " is not at device y " +
+                            QString::number(top)));
         QVERIFY2(pixel(middleX, bottom - 1) != board && pixel(middleX, bottom) == board,
-                 qPrintable("the bottom edge of the " + name + " is not at device y " + QString::number(bottom)));
+                 qPrintable("the bottom edge of the " + name + " is not at device y " +
+                            QString::number(bottom)));
         // Inside the raised edge: the face-down fill.
-        E2E_STEP(expectColour(at(place.topLeft() + QPoint(6, 6)), e2e::kFaceDownColour, "inside the " + name));
-        E2E_STEP(expectColour(at(place.bottomRight() - QPoint(6, 6)), e2e::kFaceDownColour, "inside the " + name));
+        E2E_STEP(expectColour(at(place.topLeft() + QPoint(6, 6)), e2e::kFaceDownColour,
+                              "inside the " + name));
+        E2E_STEP(expectColour(at(place.bottomRight() - QPoint(6, 6)), e2e::kFaceDownColour,
+                              "inside the " + name));
     }
 
     // The whole window, menu bar included, scales by the same factor.
     const QPixmap whole = window.form().grab();
-    QCOMPARE(whole.size(), QSize(device(window.form().width(), factor_), device(window.form().height(), factor_)));
+    QCOMPARE(whole.size(), QSize(device(window.form().width(), factor_),
+                                 device(window.form().height(), factor_)));
     // Below the menu bar it shows the client area's own pixels, at the scaled offset.
-    const QImage clientInWhole = whole.toImage()
-                                     .copy(QRect(QPoint(0, device(client->y(), factor_)), grabbed.size()))
-                                     .convertToFormat(QImage::Format_RGB32);
+    const QImage clientInWhole =
+        whole.toImage()
+            .copy(QRect(QPoint(0, device(client->y(), factor_)), grabbed.size()))
+            .convertToFormat(QImage::Format_RGB32);
     QVERIFY(clientInWhole == image.convertToFormat(QImage::Format_RGB32));
 }
 

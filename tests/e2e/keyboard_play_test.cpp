@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-
 #include <map>
 
 namespace {
@@ -57,12 +56,16 @@ void KeyboardPlay::focusMovesInReadingOrder_data() {
     const QList<int> board36{36};
     const QList<int> board20After36{36, 20};
     QTest::newRow("20 cards, Tab") << board20 << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
-    QTest::newRow("20 cards, Shift+Tab") << board20 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
-    QTest::newRow("20 cards, Backtab") << board20 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("20 cards, Shift+Tab")
+        << board20 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("20 cards, Backtab")
+        << board20 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1;
     QTest::newRow("36 cards, Tab") << board36 << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
-    QTest::newRow("36 cards, Shift+Tab") << board36 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("36 cards, Shift+Tab")
+        << board36 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
     // The cards of a new board take the places of the old ones in the focus chain.
-    QTest::newRow("20 cards after 36, Tab") << board20After36 << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
+    QTest::newRow("20 cards after 36, Tab")
+        << board20After36 << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
     QTest::newRow("20 cards after 36, Shift+Tab")
         << board20After36 << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << -1;
 }
@@ -97,9 +100,10 @@ void KeyboardPlay::focusMovesInReadingOrder() {
         press(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         at = (at + step + size) % size;
         CardButton* focused = focusedCard();
-        QVERIFY2(focused == order[at], qPrintable(QStringLiteral("press %1 focused %2, expected %3")
-                                                     .arg(pressed + 1)
-                                                     .arg(describe(focused), describe(order[at]))));
+        QVERIFY2(focused == order[at],
+                 qPrintable(QStringLiteral("press %1 focused %2, expected %3")
+                                .arg(pressed + 1)
+                                .arg(describe(focused), describe(order[at]))));
         QVERIFY(focused->hasFocus());
         QCOMPARE(focused->geometry(), QRect(e2e::expectedCells(size)[at], e2e::kCardSize));
     }
@@ -144,12 +148,14 @@ void KeyboardPlay::moveFocusTo(e2e::Window& window, CardButton* target) {
     const QList<CardButton*> order = window.cardsInReadingOrder();
     if (focusedCard() == nullptr) {
         press(window, Qt::Key_Tab);
-        QVERIFY2(focusedCard() == order.first(), qPrintable("the first Tab focused " + describe(focusedCard())));
+        QVERIFY2(focusedCard() == order.first(),
+                 qPrintable("the first Tab focused " + describe(focusedCard())));
     }
     QVERIFY(order.contains(target));
     while (focusedCard() != target) {
         const qsizetype here = order.indexOf(focusedCard());
-        QVERIFY2(here >= 0, qPrintable(describe(focusedCard()) + " has the focus but is not on the board"));
+        QVERIFY2(here >= 0,
+                 qPrintable(describe(focusedCard()) + " has the focus but is not on the board"));
         const qsizetype there = order.indexOf(target);
         const bool forward = there > here;
         press(window, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -215,7 +221,8 @@ void KeyboardPlay::wholeGameByKeys() {
                 second = order[i];
             }
         }
-        QVERIFY2(second != nullptr, qPrintable(QStringLiteral("card %1 has no partner left").arg(number)));
+        QVERIFY2(second != nullptr,
+                 qPrintable(QStringLiteral("card %1 has no partner left").arg(number)));
 
         const QList<CardButton*> before = window.cardsInReadingOrder();
         // The last pair of a game destroys its cards.
@@ -224,16 +231,16 @@ void KeyboardPlay::wholeGameByKeys() {
         E2E_STEP(turn(second));
         // Space returns after the judgement; Enter clicks a moment later. Either way the first
         // card ends face down or off the board.
-        QTRY_VERIFY_WITH_TIMEOUT(firstAlive.isNull() || !first->isVisible() ||
-                                     accessibleName(first) != name,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            firstAlive.isNull() || !first->isVisible() || accessibleName(first) != name, 5000);
         const bool paired = firstAlive.isNull() || !first->isVisible();
         if (!paired) {
             QCOMPARE(accessibleName(first), e2e::kFaceDownName);
         }
         QCOMPARE(!secondAlive.isNull() && second->isVisible(), !paired);
         if (partnerKnown) {
-            QVERIFY2(paired, qPrintable(QStringLiteral("two cards reading %1 were no pair").arg(number)));
+            QVERIFY2(paired,
+                     qPrintable(QStringLiteral("two cards reading %1 were no pair").arg(number)));
         }
         if (!paired) {
             QCOMPARE(accessibleName(second), e2e::kFaceDownName);
@@ -257,8 +264,9 @@ void KeyboardPlay::wholeGameByKeys() {
         do {
             next = (next + 1) % before.size();
         } while (!after.contains(before[next]));
-        QVERIFY2(focused == before[next], qPrintable("after a pair left, " + describe(focused) +
-                                                    " has the focus, expected " + describe(before[next])));
+        QVERIFY2(focused == before[next],
+                 qPrintable("after a pair left, " + describe(focused) +
+                            " has the focus, expected " + describe(before[next])));
     }
 
     QCOMPARE(pairs, 10);

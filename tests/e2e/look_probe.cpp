@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,7 +25,8 @@
 int main(int argc, char* argv[]) {
     const std::string_view mode = argc == 3 ? argv[1] : "";
     const std::string_view scene = argc == 3 ? argv[2] : "";
-    if ((mode != "as-before" && mode != "tuned") || (scene != "window" && scene != "menu" && scene != "fault")) {
+    if ((mode != "as-before" && mode != "tuned") ||
+        (scene != "window" && scene != "menu" && scene != "fault")) {
         std::fprintf(stderr, "usage: %s as-before|tuned window|menu|fault\n", argv[0]);
         return 64;
     }
@@ -43,8 +43,8 @@ int main(int argc, char* argv[]) {
         preparation->applicationReady();
     } else {
         QIcon icon;
-        QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")}, QDir::Files,
-                           QDirIterator::Subdirectories);
+        QDirIterator sizes(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")},
+                           QDir::Files, QDirIterator::Subdirectories);
         while (sizes.hasNext()) {
             icon.addFile(sizes.next());
         }
@@ -81,7 +81,8 @@ int main(int argc, char* argv[]) {
             auto* game = form.findChild<QMenu*>(QStringLiteral("game1"));
             auto* newGame = form.findChild<QMenu*>(QStringLiteral("newgame1"));
             form.findChild<QMenuBar*>()->setActiveAction(game->menuAction());
-            QTimer::singleShot(200, game, [game, newGame] { game->setActiveAction(newGame->menuAction()); });
+            QTimer::singleShot(200, game,
+                               [game, newGame] { game->setActiveAction(newGame->menuAction()); });
         } else if (scene == "fault") {
             form.runtime().messageBox("Overflow");
         }

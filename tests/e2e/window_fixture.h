@@ -13,7 +13,6 @@
 #include <QList>
 #include <QPoint>
 #include <QtTest>
-
 #include <algorithm>
 #include <memory>
 
@@ -100,9 +99,11 @@ public:
     // The cards on the board, sorted by row and then by column of their places.
     QList<platform::qt::CardButton*> cardsInReadingOrder() const {
         QList<platform::qt::CardButton*> cards;
-        const auto found = interior()->findChildren<platform::qt::CardButton*>(Qt::FindDirectChildrenOnly);
+        const auto found =
+            interior()->findChildren<platform::qt::CardButton*>(Qt::FindDirectChildrenOnly);
         for (auto* card : found) {
-            if (card->isVisibleTo(form_.get()) && card->objectName() != QLatin1String("cmdnumber(0)")) {
+            if (card->isVisibleTo(form_.get()) &&
+                card->objectName() != QLatin1String("cmdnumber(0)")) {
                 cards.append(card);
             }
         }

@@ -18,9 +18,7 @@ TEST(Checked, SumsInsideTheRangeAreExact) {
 }
 
 TEST(Checked, SumsLeavingTheRangeAreOverflowFaults) {
-    const struct {
-        std::int16_t a, b;
-    } cases[] = {{32767, 1}, {-32768, -1}, {20000, 20000}};
+    const struct { std::int16_t a, b; } cases[] = {{32767, 1}, {-32768, -1}, {20000, 20000}};
     for (const auto& c : cases) {
         try {
             add16(c.a, c.b);

@@ -1,7 +1,7 @@
 // Board completion: the check after every judgement, the message and the end of the game.
 #include "fakeruntime.h"
-#include "gamefixture.h"
 #include "game/game.h"
+#include "gamefixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

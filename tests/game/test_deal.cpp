@@ -1,12 +1,11 @@
 // Dealing a board: shuffle, numbering, placement, re-deals and faults inside a deal.
 #include "fakeruntime.h"
-#include "gamefixture.h"
 #include "game/game.h"
 #include "game/rules.h"
-
-#include <gtest/gtest.h>
+#include "gamefixture.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <numeric>
 
 using game::Game;
@@ -81,9 +80,9 @@ TEST(Deal, GridPositionsFollowTheGeometryTable) {
         int position;
         platform::Twips left, top;
     } cases[] = {
-        {kBoards[0], 1, 600, 900},  {kBoards[0], 5, 4440, 900}, {kBoards[0], 6, 600, 1740},
-        {kBoards[0], 20, 4440, 3420}, {kBoards[1], 1, 120, 120},  {kBoards[1], 6, 4920, 120},
-        {kBoards[1], 7, 120, 960},  {kBoards[1], 36, 4920, 4320},
+        {kBoards[0], 1, 600, 900},    {kBoards[0], 5, 4440, 900},   {kBoards[0], 6, 600, 1740},
+        {kBoards[0], 20, 4440, 3420}, {kBoards[1], 1, 120, 120},    {kBoards[1], 6, 4920, 120},
+        {kBoards[1], 7, 120, 960},    {kBoards[1], 36, 4920, 4320},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.board.name) + " position " + std::to_string(c.position));
@@ -101,9 +100,9 @@ TEST(Deal, FreshDealRunsItsStepsInOrder) {
     f.rt.log.clear();
     f.game.twin20_Click();
     const std::vector<std::string> opening(f.rt.log.begin(), f.rt.log.begin() + 4);
-    EXPECT_EQ(opening, (std::vector<std::string>{"lblcompletemsg.Visible = 0", "Timer1.Enabled = -1",
-                                                  "pictureofwin.Visible = -1", "create " +
-                                                      std::to_string(f.game.cardorder(1))}));
+    EXPECT_EQ(opening, (std::vector<std::string>{"lblcompletemsg.Visible = 0",
+                                                 "Timer1.Enabled = -1", "pictureofwin.Visible = -1",
+                                                 "create " + std::to_string(f.game.cardorder(1))}));
     EXPECT_EQ(f.game.starttime, "09:05:07");
     EXPECT_EQ(f.rt.picture.left, 120);
     EXPECT_EQ(f.rt.picture.top, 500);

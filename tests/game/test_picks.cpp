@@ -1,7 +1,7 @@
 // Card picks: first and second picks, the judgement after the pause, and faults inside a click.
 #include "fakeruntime.h"
-#include "gamefixture.h"
 #include "game/game.h"
+#include "gamefixture.h"
 
 #include <algorithm>
 #include <cctype>

@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +91,8 @@ public:
         // The board in play and the hidden template are the only cards left.
         const auto alive = form_.findChildren<platform::qt::CardButton*>().size();
         if (alive != cards + 1) {
-            fail(std::to_string(alive) + " card widgets alive after a deal of " + std::to_string(cards));
+            fail(std::to_string(alive) + " card widgets alive after a deal of " +
+                 std::to_string(cards));
         }
     }
 
@@ -106,8 +106,10 @@ public:
         reap();
         const auto* message = form_.findChild<QLabel*>(QStringLiteral("lblcompletemsg"));
         const QRegularExpression completed(
-            QStringLiteral("^You have completed the game in \\d+ Seconds and %1 Attempts\\.$").arg(cards));
-        if (message == nullptr || message->isHidden() || !completed.match(message->text()).hasMatch()) {
+            QStringLiteral("^You have completed the game in \\d+ Seconds and %1 Attempts\\.$")
+                .arg(cards));
+        if (message == nullptr || message->isHidden() ||
+            !completed.match(message->text()).hasMatch()) {
             fail("no completion after a game of " + std::to_string(cards) + ": " +
                  (message != nullptr ? message->text().toStdString() : std::string("no label")));
         }
@@ -129,7 +131,8 @@ private:
     }
 
     void click(int index) {
-        auto* card = form_.findChild<platform::qt::CardButton*>(QStringLiteral("cmdnumber(%1)").arg(index));
+        auto* card =
+            form_.findChild<platform::qt::CardButton*>(QStringLiteral("cmdnumber(%1)").arg(index));
         if (card == nullptr || card->isHidden()) {
             fail("card " + std::to_string(index) + " is not on the board");
             return;
@@ -153,7 +156,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--deals N] [--games G] [--every K] [--max-growth-kib L]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--deals N] [--games G] [--every K] [--max-growth-kib L]\n",
+                     argv[0]);
         return 64;
     }
 

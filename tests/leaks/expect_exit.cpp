@@ -5,14 +5,13 @@
 //
 // A sanitizer that finds an error ends a program with status 86 here, so that its report
 // cannot pass for the program's own status 1.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -8,9 +8,8 @@
 #include "game/game.h"
 #include "platform/fault.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,11 +26,31 @@ constexpr platform::Colour kReveal = 0x00E28A50;
 
 // Every operation of the double that can fail.
 const char* const kOperations[] = {
-    "card",        "createCard",      "destroyCard", "setVisible",     "visible",
-    "setCaption",  "caption",         "setBackColor", "setLeft",       "setTop",
-    "setWidth",    "setHeight",       "setTimerEnabled", "unloadWindow", "messageBox",
-    "sleep",       "nextRandom",      "reseed",      "now",            "formatTime",
-    "textToTime",  "timeToText",      "secondsBetween", "integerToText", "textToInteger",
+    "card",
+    "createCard",
+    "destroyCard",
+    "setVisible",
+    "visible",
+    "setCaption",
+    "caption",
+    "setBackColor",
+    "setLeft",
+    "setTop",
+    "setWidth",
+    "setHeight",
+    "setTimerEnabled",
+    "unloadWindow",
+    "messageBox",
+    "sleep",
+    "nextRandom",
+    "reseed",
+    "now",
+    "formatTime",
+    "textToTime",
+    "timeToText",
+    "secondsBetween",
+    "integerToText",
+    "textToInteger",
     "steadyMilliseconds",
 };
 
@@ -82,7 +101,8 @@ void expectTheGameGoesOn(Program& p) {
     p.pairs(20, 1, 10);
     EXPECT_TRUE(p.rt.messages.empty()) << p.rt.messages.front();
     EXPECT_EQ(p.rt.completeLabel.visible, kTrue);
-    EXPECT_EQ(p.rt.completeLabel.caption, "You have completed the game in 42 Seconds and 20 Attempts.");
+    EXPECT_EQ(p.rt.completeLabel.caption,
+              "You have completed the game in 42 Seconds and 20 Attempts.");
     // Only cards above 20 that a fault kept from being destroyed may be left, all hidden.
     for (const auto& [index, card] : p.rt.cards) {
         EXPECT_GT(index, 20);
@@ -169,10 +189,9 @@ TEST(FaultPaths, EveryFailingOperationAtEveryCallIsTrappedOrLeavesAsTheHandlerDe
                 SCOPED_TRACE(std::string(op) + " fails at call " + std::to_string(nth));
                 ++injected;
                 const std::string description = "Injected failure of " + std::string(op);
-                const bool trapped =
-                    s.trap == Trap::Always ||
-                    (s.trap == Trap::AfterOwnDestroys &&
-                     !(std::string(op) == "destroyCard" && nth <= s.ownDestroys));
+                const bool trapped = s.trap == Trap::Always ||
+                                     (s.trap == Trap::AfterOwnDestroys &&
+                                      !(std::string(op) == "destroyCard" && nth <= s.ownDestroys));
 
                 Program p;
                 s.setup(p);
@@ -336,7 +355,8 @@ TEST(FaultPaths, ABoxThatCannotBeShownLeavesTheTrap) {
         void (*handler)(Program&);
     } cases[] = {
         {"a click on a missing card", [](Program& p) { p.click(5); }},
-        {"a deal that fails", [](Program& p) {
+        {"a deal that fails",
+         [](Program& p) {
              p.rt.failAt("createCard", 1);
              p.deal(20);
          }},

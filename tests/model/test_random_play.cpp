@@ -14,13 +14,12 @@
 #include "game/game.h"
 #include "platform/fault.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,7 +68,8 @@ float topOf(const Shape& shape, int p) {
 
 std::string clockText(int secondOfDay) {
     const auto two = [](int value) {
-        return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+        return std::string{static_cast<char>('0' + value / 10),
+                           static_cast<char>('0' + value % 10)};
     };
     return two(secondOfDay / 3600) + ":" + two(secondOfDay / 60 % 60) + ":" + two(secondOfDay % 60);
 }
@@ -359,8 +359,8 @@ struct Program {
 Model readBack(Program& p, const Model& before, bool startRecorded, std::int64_t clockOrigin) {
     Model m;
     for (const auto& [index, state] : p.rt.cards) {
-        m.cards[index] = Card{state.visible != kFalse, state.caption, state.backColor, state.left,
-                              state.top};
+        m.cards[index] =
+            Card{state.visible != kFalse, state.caption, state.backColor, state.left, state.top};
     }
     m.twin20 = p.game.twin20active != kFalse;
     m.twin36 = p.game.twin36active != kFalse;
@@ -596,13 +596,13 @@ private:
         }
 
         if (escaped != expected.untrapped) {
-            return Failure{"untrapped fault", "escaped: " + escaped.value_or("nothing") +
-                                                  ", expected: " +
-                                                  expected.untrapped.value_or("nothing")};
+            return Failure{"untrapped fault",
+                           "escaped: " + escaped.value_or("nothing") +
+                               ", expected: " + expected.untrapped.value_or("nothing")};
         }
         if (p.rt.messages != expected.boxes) {
-            return Failure{"boxes", "shown " + join(p.rt.messages) + ", expected " +
-                                        join(expected.boxes)};
+            return Failure{"boxes",
+                           "shown " + join(p.rt.messages) + ", expected " + join(expected.boxes)};
         }
         if (auto mismatch = compare(p, model_)) {
             return mismatch;
@@ -661,9 +661,9 @@ private:
         Program& p = *program_;
         const std::string description = "Injected failure of " + std::string(e.failOp);
         // Only clicks and the fresh part of a deal trap their faults.
-        const bool trapped =
-            e.kind == Kind::Click ||
-            (e.kind == Kind::Deal && !(std::string(e.failOp) == "destroyCard" && e.failNth <= ownCards));
+        const bool trapped = e.kind == Kind::Click ||
+                             (e.kind == Kind::Deal &&
+                              !(std::string(e.failOp) == "destroyCard" && e.failNth <= ownCards));
         if (trapped) {
             ++stats_.trappedInjected;
             if (escaped) {
@@ -678,13 +678,15 @@ private:
             }
             if (e.kind == Kind::Click && p.game.clickcount != model_.clickcount &&
                 p.game.clickcount != model_.clickcount + 1) {
-                return Failure{"trap", "click count went from " + std::to_string(model_.clickcount) +
-                                           " to " + std::to_string(p.game.clickcount)};
+                return Failure{"trap", "click count went from " +
+                                           std::to_string(model_.clickcount) + " to " +
+                                           std::to_string(p.game.clickcount)};
             }
         } else {
             ++stats_.untrappedInjected;
             if (escaped != description) {
-                return Failure{"no trap", "expected \"" + description + "\" to leave the handler, got " +
+                return Failure{"no trap", "expected \"" + description +
+                                              "\" to leave the handler, got " +
                                               escaped.value_or("nothing")};
             }
             if (!p.rt.messages.empty()) {
@@ -768,7 +770,8 @@ private:
             return differs("seconds caption", p.rt.secondsLabel.caption, m.secondsCaption);
         }
         if ((p.rt.completeLabel.visible != kFalse) != m.completeVisible) {
-            return differs("completion message visible", p.rt.completeLabel.visible, m.completeVisible);
+            return differs("completion message visible", p.rt.completeLabel.visible,
+                           m.completeVisible);
         }
         if (m.completeVisible && p.rt.completeLabel.caption != m.completeCaption) {
             return differs("completion message", p.rt.completeLabel.caption, m.completeCaption);
@@ -875,7 +878,8 @@ private:
         }
         for (const auto& [number, count] : hiddenNumbers) {
             if (count != 2) {
-                return broken(std::to_string(count) + " hidden cards carry " + std::to_string(number));
+                return broken(std::to_string(count) + " hidden cards carry " +
+                              std::to_string(number));
             }
         }
         return std::nullopt;
@@ -895,9 +899,9 @@ struct FailureChoice {
 };
 
 const FailureChoice kClickFailures[] = {
-    {"card", 80},      {"setBackColor", 40}, {"setCaption", 4}, {"integerToText", 3},
-    {"textToInteger", 2}, {"caption", 2},    {"sleep", 1},      {"setVisible", 4},
-    {"visible", 36},   {"setTimerEnabled", 1}, {"setTop", 1},   {"setLeft", 1},
+    {"card", 80},         {"setBackColor", 40},   {"setCaption", 4}, {"integerToText", 3},
+    {"textToInteger", 2}, {"caption", 2},         {"sleep", 1},      {"setVisible", 4},
+    {"visible", 36},      {"setTimerEnabled", 1}, {"setTop", 1},     {"setLeft", 1},
     {"destroyCard", 36},
 };
 const FailureChoice kDealFailures[] = {
@@ -999,7 +1003,8 @@ private:
                 }
             }
         }
-        return Event{Kind::Click, visible[static_cast<std::size_t>(below(static_cast<int>(visible.size())))]};
+        return Event{Kind::Click,
+                     visible[static_cast<std::size_t>(below(static_cast<int>(visible.size())))]};
     }
 
     template <std::size_t N> Event failing(Event e, const FailureChoice (&choices)[N]) {
@@ -1018,7 +1023,8 @@ private:
             return failingHere(deal(), p);
         }
         if (r < 0.97) {
-            return p.rt.timerEnabled != kFalse ? failing(Event{Kind::Tick}, kTickFailures) : advance();
+            return p.rt.timerEnabled != kFalse ? failing(Event{Kind::Tick}, kTickFailures)
+                                               : advance();
         }
         return failing(Event{Kind::Exit}, kExitFailures);
     }
@@ -1080,7 +1086,8 @@ std::vector<Event> shrink(std::vector<Event> events, const Failure& original, co
         bool reduced = false;
         for (std::size_t begin = 0; begin < events.size() && budget > 0; begin += chunk) {
             const auto first = events.begin() + static_cast<std::ptrdiff_t>(begin);
-            const auto last = events.begin() + static_cast<std::ptrdiff_t>(std::min(events.size(), begin + chunk));
+            const auto last = events.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(events.size(), begin + chunk));
             std::vector<Event> candidate(events.begin(), first);
             candidate.insert(candidate.end(), last, events.end());
             if (const std::optional<Failure> failure = stillFails(candidate)) {

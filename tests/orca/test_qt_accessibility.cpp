@@ -4,7 +4,6 @@
 // arrow keys and a held Enter.
 #include "tests/e2e/window_fixture.h"
 
-
 #include <vector>
 
 using platform::qt::CardButton;
@@ -29,8 +28,9 @@ public:
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(watched);
             if (face != nullptr && face->role() == QAccessible::Notification) {
                 heard->push_back({face->text(QAccessible::Name),
-                                  watchedCard != nullptr && !watchedCard->isHidden() ? watchedCard->text()
-                                                                                     : QString()});
+                                  watchedCard != nullptr && !watchedCard->isHidden()
+                                      ? watchedCard->text()
+                                      : QString()});
             }
         }
         return false;
@@ -46,8 +46,8 @@ QStringList texts(const std::vector<Heard>& list) {
 }
 
 void pressKey(QWidget* target, Qt::Key key, bool autoRepeat, QEvent::Type type = QEvent::KeyPress) {
-    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString(),
-                    autoRepeat);
+    QKeyEvent event(type, key, Qt::NoModifier,
+                    key == Qt::Key_Return ? QStringLiteral("\r") : QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
@@ -96,10 +96,12 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
     const QList<CardButton*> cards = window.cardsInReadingOrder();
     CardButton* first = cards[0];
     const int number = numberOf(window, first);
-    CardButton* other = *std::find_if(cards.begin(), cards.end(),
-                                      [&](CardButton* card) { return numberOf(window, card) != number; });
-    CardButton* twin = *std::find_if(cards.begin() + 1, cards.end(),
-                                     [&](CardButton* card) { return numberOf(window, card) == number; });
+    CardButton* other = *std::find_if(cards.begin(), cards.end(), [&](CardButton* card) {
+        return numberOf(window, card) != number;
+    });
+    CardButton* twin = *std::find_if(cards.begin() + 1, cards.end(), [&](CardButton* card) {
+        return numberOf(window, card) == number;
+    });
 
     // A mismatch: the second number is told while its card still shows it, then the judgement.
     heard_.clear();
@@ -151,7 +153,8 @@ void QtAccessibility::focusAfterDealPairAndEnd() {
             return numberOf(window, card) == numberOf(window, first);
         });
         const qsizetype after = cards.indexOf(twin) + 1;
-        CardButton* expected = cards.size() == 2 ? nullptr : cards[after < cards.size() ? after : 1];
+        CardButton* expected =
+            cards.size() == 2 ? nullptr : cards[after < cards.size() ? after : 1];
         if (expected == first) {
             expected = cards[1] == twin ? cards[2] : cards[1];
         }
@@ -205,9 +208,10 @@ void QtAccessibility::arrowKeysMoveByRowAndColumn() {
         Qt::Key key;
         int expected; // in reading order
     };
-    const Step steps[] = {{Qt::Key_Left, 0}, {Qt::Key_Up, 0},  {Qt::Key_Right, 1}, {Qt::Key_Down, 6},
-                          {Qt::Key_Down, 11}, {Qt::Key_Down, 16}, {Qt::Key_Down, 16}, {Qt::Key_Right, 17},
-                          {Qt::Key_Up, 12}, {Qt::Key_Left, 11}};
+    const Step steps[] = {{Qt::Key_Left, 0},  {Qt::Key_Up, 0},     {Qt::Key_Right, 1},
+                          {Qt::Key_Down, 6},  {Qt::Key_Down, 11},  {Qt::Key_Down, 16},
+                          {Qt::Key_Down, 16}, {Qt::Key_Right, 17}, {Qt::Key_Up, 12},
+                          {Qt::Key_Left, 11}};
     for (const Step& step : steps) {
         QTest::keyClick(QApplication::focusWidget(), step.key);
         QCoreApplication::processEvents();

@@ -97,8 +97,8 @@ private slots:
         palette.setColor(QPalette::ButtonText, QColor(1, 2, 3));
         QCOMPARE(platform::qt::toQColor(static_cast<platform::Colour>(0x80000012U), palette),
                  QColor(1, 2, 3));
-        QVERIFY_THROWS_EXCEPTION(Fault, platform::qt::toQColor(
-                                            static_cast<platform::Colour>(0x80000063U), palette));
+        QVERIFY_THROWS_EXCEPTION(
+            Fault, platform::qt::toQColor(static_cast<platform::Colour>(0x80000063U), palette));
     }
 
     void labelsAndWindowTakeTheirColourAndText() {

@@ -101,8 +101,10 @@ private slots:
         for (int y = 0; y < image.height(); y += 3) {
             for (int x = 0; x < image.width(); x += 3) {
                 if (image.pixelColor(x, y) != kFaceDown) {
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(
-                        image.pixelColor(x, y).name())));
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(image.pixelColor(x, y).name())));
                 }
             }
         }
@@ -139,7 +141,8 @@ private slots:
             QCOMPARE(card->parentWidget(), picture->interior());
             const int column = (p - 1) % columns;
             const int row = (p - 1) / columns;
-            QCOMPARE(card->geometry(), QRect(origin + QPoint(64 * column, 56 * row), QSize(57, 49)));
+            QCOMPARE(card->geometry(),
+                     QRect(origin + QPoint(64 * column, 56 * row), QSize(57, 49)));
             QVERIFY(card->isVisible());
             QCOMPARE(card->text(), QString());
             QCOMPARE(card->backColour(), kFaceDown);

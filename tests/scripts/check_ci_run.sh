@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# .ci/run with a stand-in for tools/dev (fake_dev.sh): both commands run whatever the first
-# did, either's failure fails the run, and so does a file that the run leaves in its home;
+# .ci/run with a stand-in for tools/dev (fake_dev.sh): every command runs whatever the one
+# before did, any one's failure fails the run, and so does a file that the run leaves in its home;
 # the run's home is a fresh folder of its own, so another program writing into the user's
 # home meanwhile does not fail it.
 #
@@ -28,7 +28,7 @@ run_ci() { # case name, then VARIABLE=value... for the stand-in
 
 run_ci clean
 expect_equal "clean: the status of .ci/run" "$status" 0
-expect_equal "clean: the commands run" "$commands" "test sanitize"
+expect_equal "clean: the commands run" "$commands" "format test sanitize"
 run_home="$(head -n 1 "$work/clean/log" | cut -d' ' -f2-)"
 [[ $run_home != "$work/clean/home" ]] || fail "clean: the commands ran in the user's home $run_home"
 [[ ! -e $run_home ]] || fail "clean: the run's home $run_home is still there after the run"
@@ -41,16 +41,20 @@ expect_equal "other-program: the status of .ci/run" "$status" 0
 
 run_ci sanitize-fails FAKE_DEV_FAILS=sanitize
 expect_equal "sanitize-fails: the status of .ci/run" "$status" 1
-expect_equal "sanitize-fails: the commands run" "$commands" "test sanitize"
+expect_equal "sanitize-fails: the commands run" "$commands" "format test sanitize"
+
+run_ci format-fails FAKE_DEV_FAILS=format
+expect_equal "format-fails: the status of .ci/run" "$status" 1
+expect_equal "format-fails: the commands run" "$commands" "format test sanitize"
 
 run_ci test-fails FAKE_DEV_FAILS=test
 expect_equal "test-fails: the status of .ci/run" "$status" 1
-expect_equal "test-fails: the commands run" "$commands" "test sanitize"
+expect_equal "test-fails: the commands run" "$commands" "format test sanitize"
 
 # A file left in the home by the last command, after the first listing of the home.
 run_ci writes-home FAKE_DEV_WRITES=sanitize
 expect_equal "writes-home: the status of .ci/run" "$status" 1
-expect_equal "writes-home: the commands run" "$commands" "test sanitize"
+expect_equal "writes-home: the commands run" "$commands" "format test sanitize"
 printf '%s\n' "$out" | grep -q 'written-by-sanitize' ||
     fail "writes-home: .ci/run did not name the file that the run wrote into the home"
 
@@ -58,4 +62,4 @@ if ((failures > 0)); then
     echo "$failures checks of .ci/run failed; its output in each case: $work/*/output.txt" >&2
     exit 1
 fi
-echo ".ci/run: commands, status and home check as expected in 5 cases"
+echo ".ci/run: commands, status and home check as expected in 6 cases"

@@ -1,10 +1,10 @@
 // The recording test double of the runtime services.
 #include "fakeruntime.h"
 
+#include "platform/fault.h"
+
 #include <functional>
 #include <utility>
-
-#include "platform/fault.h"
 
 namespace testing_support {
 

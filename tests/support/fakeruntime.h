@@ -35,10 +35,10 @@ public:
     ControlState secondsLabel;
     ControlState& state(platform::Control control);
 
-    std::vector<std::string> log;          // one line per operation that changes something
-    std::vector<std::string> messages;     // texts of the message boxes shown
-    std::vector<std::int16_t> created;     // card indices in the order of their creation
-    std::vector<std::int32_t> sleeps;      // every pause asked for, in ms
+    std::vector<std::string> log;      // one line per operation that changes something
+    std::vector<std::string> messages; // texts of the message boxes shown
+    std::vector<std::int16_t> created; // card indices in the order of their creation
+    std::vector<std::int32_t> sleeps;  // every pause asked for, in ms
     platform::Boolean timerEnabled = platform::kFalse;
     bool unloaded = false;
     int reseeds = 0;

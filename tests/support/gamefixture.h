@@ -41,7 +41,9 @@ struct GameFixture {
         }
     }
     // Sets the time of day alone, as when the computer's clock is changed.
-    void setClock(const Clock& t) { rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds); }
+    void setClock(const Clock& t) {
+        rt.setTimeOfDay(t.hours, t.minutes, t.seconds, t.milliseconds);
+    }
     // Lets real time pass until the time of day reads `t`, at most one day on.
     void passTo(const Clock& t) {
         constexpr std::int32_t day = platform::kSecondsPerDay * 1000;

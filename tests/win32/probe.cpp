@@ -17,14 +17,15 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <oleacc.h>
 #include <string>
 #include <vector>
-#include <windows.h>
-#include <oleacc.h>
 
 namespace {
 
@@ -218,7 +219,6 @@ int watch() {
     }
 }
 
-
 // --- accessibility, read as a screen reader reads it ------------------------------------------
 
 struct Read {
@@ -260,8 +260,8 @@ Read readObject(IAccessible* object, VARIANT child) {
 std::string readJson(const Read& read) {
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, ",\"role\":%ld,\"state\":%ld", read.role, read.state);
-    return std::string(",\"found\":") + (read.found ? "true" : "false") + ",\"name\":" +
-           json(read.name) + ",\"description\":" + json(read.description) + numbers;
+    return std::string(",\"found\":") + (read.found ? "true" : "false") +
+           ",\"name\":" + json(read.name) + ",\"description\":" + json(read.description) + numbers;
 }
 
 BOOL CALLBACK collectCards(HWND hwnd, LPARAM data) {
@@ -343,13 +343,12 @@ int listen() {
     }
     DWORD process = 0;
     GetWindowThreadProcessId(main, &process);
-    HWINEVENTHOOK hooks[] = {
-        SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, heard, process, 0,
-                        WINEVENT_OUTOFCONTEXT),
-        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, heard, process, 0,
-                        WINEVENT_OUTOFCONTEXT),
-        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, heard, process,
-                        0, WINEVENT_OUTOFCONTEXT)};
+    HWINEVENTHOOK hooks[] = {SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, heard,
+                                             process, 0, WINEVENT_OUTOFCONTEXT),
+                             SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, heard,
+                                             process, 0, WINEVENT_OUTOFCONTEXT),
+                             SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE,
+                                             nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT)};
     for (HWINEVENTHOOK hook : hooks) {
         if (hook == nullptr) {
             std::fprintf(stderr, "the events cannot be hooked\n");

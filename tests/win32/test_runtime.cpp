@@ -706,11 +706,14 @@ TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
     const Reader::Read alert = Reader().read(form_->handle(), said);
     EXPECT_EQ(alert.name, L"7");
     EXPECT_EQ(alert.role, ROLE_SYSTEM_ALERT);
-    EXPECT_TRUE(pumpUntil([&] {
-        return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
-            return e.hwnd == form_->handle() && e.object == said;
-        });
-    }, 2000)) << "no alert event named the announcement";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
+                return e.hwnd == form_->handle() && e.object == said;
+            });
+        },
+        2000))
+        << "no alert event named the announcement";
 }
 
 TEST_F(Win32RuntimeTest, announcementsGoOutAsUiAutomationNotificationsWhereTheSystemHasThem) {
@@ -746,7 +749,8 @@ TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
             PostMessageW(card, WM_KEYDOWN, VK_RETURN, keyData(true, false));
         }
         PostMessageW(card, WM_KEYUP, VK_RETURN, keyData(true, true));
-        pumpLoopUntil(rt(), [] { return false; }, 150);
+        pumpLoopUntil(
+            rt(), [] { return false; }, 150);
     }
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{4, 4})) << "two held presses of Enter";
 }
@@ -838,8 +842,8 @@ TEST_F(Win32RuntimeTest, theBoxHasOnlyOKAndAWindowClosedUnderItEndsQuietly) {
     EXPECT_EQ(watch.buttons, (std::vector<std::wstring>{L"OK"}));
     EXPECT_EQ(IsWindow(watch.window), FALSE) << "the window was not closed";
     MSG message{};
-    EXPECT_TRUE(pumpUntil([&] { return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT,
-                                                    PM_REMOVE) != 0; }, 2000))
+    EXPECT_TRUE(pumpUntil(
+        [&] { return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0; }, 2000))
         << "the message loop was not told to end";
     EXPECT_EQ(message.wParam, 0U);
 }
@@ -848,10 +852,12 @@ TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
     // Enabled half-way through a second: a tick every 1000 ms from there would come half a
     // second after the clock turned.
     SYSTEMTIME local{};
-    ASSERT_TRUE(pumpUntil([&] {
-        GetLocalTime(&local);
-        return local.wMilliseconds >= 450 && local.wMilliseconds < 600;
-    }, 3000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GetLocalTime(&local);
+            return local.wMilliseconds >= 450 && local.wMilliseconds < 600;
+        },
+        3000));
     std::vector<int> into;   // ms into the second of the time of day at each tick
     std::vector<int> second; // and that second
     rt().onTimer([&] {
@@ -869,8 +875,8 @@ TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
     // The first tick comes one Interval after the timer is enabled; the others just after the
     // second has turned, one each second.
     for (std::size_t tick = 1; tick < into.size(); ++tick) {
-        EXPECT_LT(into[tick], 250) << "tick " << tick << " came " << into[tick]
-                                   << " ms after a whole second";
+        EXPECT_LT(into[tick], 250)
+            << "tick " << tick << " came " << into[tick] << " ms after a whole second";
         EXPECT_NE(second[tick], second[tick - 1]) << "two ticks in one second, at tick " << tick;
     }
 }

@@ -41,8 +41,8 @@ QRect rectOf(const design::Box& box) {
                  twipsToPixels(box.height));
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box, const design::Font& font,
-                  Qt::Alignment alignment, platform::Colour textColour) {
+QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box,
+                  const design::Font& font, Qt::Alignment alignment, platform::Colour textColour) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(rectOf(box));
@@ -147,12 +147,14 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     }
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    runtime_ = std::make_unique<platform::qt::QtRuntime>(platform::qt::Controls{
-        this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_, lblsecond_,
-        design::kTimerIntervalMs});
+    runtime_ = std::make_unique<platform::qt::QtRuntime>(
+        platform::qt::Controls{this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_,
+                               lblsecond_, design::kTimerIntervalMs});
     game_ = std::make_unique<game::Game>(*runtime_);
-    events_ = std::make_unique<EventWiring>(
-        *game_, *runtime_, [this](Event, std::int16_t clickedCard) { runtime_->handlerReturned(clickedCard); });
+    events_ =
+        std::make_unique<EventWiring>(*game_, *runtime_, [this](Event, std::int16_t clickedCard) {
+            runtime_->handlerReturned(clickedCard);
+        });
     wireEvents();
 }
 

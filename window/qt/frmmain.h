@@ -7,7 +7,6 @@
 
 #include <QMainWindow>
 #include <QPoint>
-
 #include <memory>
 
 class QAction;

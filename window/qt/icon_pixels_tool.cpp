@@ -2,7 +2,6 @@
 // program does not decode them at every start.
 //   lumen-icon-pixels OUTPUT.cpp ICON.png...
 #include <QImage>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -40,8 +39,9 @@ int main(int argc, char* argv[]) {
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Made by lumen-icon-pixels from the window icon's PNG files; do not edit.\n"
         << "#include \"window/qt/iconpixels.h\"\n\n#include <array>\n\n"
-        << "namespace window::qt {\nnamespace {\n" << body
-        << "constexpr std::array<IconPixels, " << (argc - 2) << "> sizes{{\n" << table << "}};\n"
+        << "namespace window::qt {\nnamespace {\n"
+        << body << "constexpr std::array<IconPixels, " << (argc - 2) << "> sizes{{\n"
+        << table << "}};\n"
         << "} // namespace\n\nconst std::span<const IconPixels> kIconPixels(sizes);\n\n"
         << "} // namespace window::qt\n";
     return out.good() ? 0 : 1;

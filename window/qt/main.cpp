@@ -4,7 +4,6 @@
 #include "window/qt/startup.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -36,11 +35,13 @@ bool preferWayland(int argc, char* argv[]) {
 // one line and ends with status 1 instead. When the display opens, they are shown after all.
 QStringList heldMessages;
 
-void holdStartMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+void holdStartMessage(QtMsgType type, const QMessageLogContext& /*context*/,
+                      const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs("lumen-memory-game: no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
-                   "a running desktop)\n",
-                   stderr);
+        std::fputs(
+            "lumen-memory-game: no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
+            "a running desktop)\n",
+            stderr);
         std::_Exit(1);
     }
     heldMessages.append(message);

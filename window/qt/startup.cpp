@@ -7,12 +7,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-
-#include <fontconfig/fontconfig.h>
-
-#include <sched.h>
-
 #include <cstddef>
+#include <fontconfig/fontconfig.h>
+#include <sched.h>
 
 namespace window::qt {
 
@@ -38,8 +35,8 @@ bool startFontThread(pthread_t& thread) {
     CPU_ZERO(&others);
     const int current = sched_getcpu();
     const auto here = static_cast<std::size_t>(current);
-    if (current >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others) &&
-        CPU_COUNT(&others) > 1) {
+    if (current >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 &&
+        CPU_ISSET(here, &others) && CPU_COUNT(&others) > 1) {
         CPU_CLR(here, &others);
         pthread_attr_setaffinity_np(&attributes, sizeof others, &others);
     }

@@ -93,12 +93,10 @@ void add(const Element& e) {
 // The page draws the system colours and the 3-D edges with the design's values.
 void palette() {
     const design::SystemColourValues& values = design::kSystemColourValues;
-    const std::string colours[] = {cssColour(values.buttonText),
-                                   cssColour(values.inactiveTitleText),
-                                   cssColour(values.edgeDarkShadow),
-                                   cssColour(values.edgeShadow),
-                                   cssColour(values.edgeLight),
-                                   cssColour(values.edgeHighlight)};
+    const std::string colours[] = {
+        cssColour(values.buttonText),     cssColour(values.inactiveTitleText),
+        cssColour(values.edgeDarkShadow), cssColour(values.edgeShadow),
+        cssColour(values.edgeLight),      cssColour(values.edgeHighlight)};
     lumen_page_palette(colours[0].c_str(), colours[1].c_str(), colours[2].c_str(),
                        colours[3].c_str(), colours[4].c_str(), colours[5].c_str());
 }
