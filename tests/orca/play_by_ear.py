@@ -139,27 +139,83 @@ class Player:
         if self.tree is not None:
             self.map_cards()
 
-    def deal_from_menu_bar(self):
+    def deal_from_menu_bar(self, tries=3):
         """Alt, Down, Right, Enter, each once what it acts on is there (heard, and in the tree:
         the menu bar's item selected, the menu shown); a key that came before the window took
-        it is noticed, as nothing is heard and nothing has opened, and pressed once more."""
+        it is noticed, as nothing is heard and nothing has opened, and pressed once more. When
+        the way through the menu is lost all the same (the menu bar no longer selected, as when
+        the window was deactivated meanwhile), the player closes what is open and starts again
+        from Alt, as a person does."""
+        failures = []
+        for attempt in range(tries):
+            try:
+                self.window_takes_keys()
+                self.close_menus()
+                self.menu_bar_to_deal(again=attempt > 0)
+                return
+            except E2EFailure as failure:
+                failures.append(f"{failure} [{self.menu_state()}]")
+                print(f"the deal from the menu bar is tried again: {failures[-1]}", flush=True)
+        raise E2EFailure(f"the deal from the menu bar failed {tries} times: " + "; then ".join(failures))
+
+    def menu_bar_to_deal(self, again=False):
+        """`again`: Orca's focus is still on Game from the try before, and Orca says nothing when
+        its focus comes back to the object it was on; Alt has done its part once the menu bar's
+        Game is selected."""
 
         def showing(caption):
             return lambda: self.tree.menu_item(caption).showing
 
-        self.window_takes_keys()
+        def heard_or_selected(heard):
+            return lambda: self.ear.take(heard) or (again and self.tree.menu_item("Game").focused)
+
         steps = [("Alt_L", r"^Game\.?$", "the Game menu", lambda: not self.tree.menu_item("Game").focused),
                  ("Down", r"^New Game\b", "New Game", lambda: not showing("New Game")()),
                  ("Right", r"^20 Twins\b", "20 Twins", lambda: not showing("20 Twins")()),
                  ("Return", PLACE.pattern, "the first card's place after the deal", showing("20 Twins"))]
         for key, pattern, what, lost in steps:
             heard = re.compile(pattern)
-            found = step(lambda key=key: self.keyboard.press(key), lambda heard=heard: self.ear.take(heard),
+            result = heard_or_selected(heard) if key == "Alt_L" else lambda heard=heard: self.ear.take(heard)
+            found = step(lambda key=key: self.keyboard.press(key), result,
                          lambda key=key, what=what: f"Orca did not say {what} after {key}; it said "
                                                     f"{self.ear.desktop.spoken()[self.ear.heard:]!r} since",
                          lost=lost)
             if heard.pattern == PLACE.pattern:
                 self.ear.heard -= 1  # the place is read again below
+
+    def close_menus(self):
+        """Escape until no menu shows and the menu bar is not selected; what Orca said meanwhile
+        is passed over."""
+        if self.tree is None:
+            return
+
+        def open_menus():
+            return [caption for caption in ("New Game", "20 Twins") if self.tree.menu_item(caption).showing] + \
+                (["the menu bar"] if self.tree.menu_item("Game").focused else [])
+
+        for _ in range(3):
+            if not open_menus():
+                break
+            self.keyboard.press("Escape")
+            try:
+                wait_for(lambda: not open_menus(), 5, "")
+            except E2EFailure:
+                pass
+        wait_for(lambda: not open_menus(), 10, lambda: f"Escape did not close {', '.join(open_menus())}")
+        self.ear.heard = len(self.ear.desktop.spoken())
+
+    def menu_state(self):
+        """What the window and its menus look like now, for a failure's message."""
+        if self.tree is None:
+            return "no tree"
+        import a11y
+        try:
+            return (f"window active: {self.tree.frame.has_state(a11y.pyatspi.STATE_ACTIVE)}, "
+                    f"Game selected: {self.tree.menu_item('Game').focused}, "
+                    f"New Game showing: {self.tree.menu_item('New Game').showing}, "
+                    f"20 Twins showing: {self.tree.menu_item('20 Twins').showing}")
+        except Exception as error:  # the tree may change while it is read
+            return f"the tree could not be read: {error}"
 
     def window_takes_keys(self):
         """Waits until the game's window is the active one, where the keys go; a window that a
