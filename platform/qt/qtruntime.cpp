@@ -237,13 +237,9 @@ void QtRuntime::tick() {
     if (!timerEnabled_) {
         return;
     }
-    // Whether the tick changed the seconds on screen, as the label shows them.
-    const QString before = controls_.secondsLabel->text();
-    emit timerTicked();
+    const auto shown = SecondTicks::watch([this] { return controls_.secondsLabel->text(); },
+                                          [this] { emit timerTicked(); });
     if (timerEnabled_ && !timer_.isActive()) {
-        const auto shown = controls_.secondsLabel->text() != before
-                               ? SecondTicks::Shown::NewSecond
-                               : SecondTicks::Shown::SameSecond;
         timer_.start(ticks_.next(steadyMilliseconds(), shown));
     }
 }

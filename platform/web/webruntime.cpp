@@ -217,14 +217,8 @@ void WebRuntime::tick(int generation, const std::function<void()>& handler) {
     if (!timerEnabled_ || generation != timerGeneration_) {
         return;
     }
-    // Whether the tick changed the seconds on screen, as the label shows them: the time of day
-    // that the handler read may differ from any read here (a browser may round each read of
-    // its clocks its own way).
-    const std::string before = secondsShown();
-    handler();
+    const auto shown = SecondTicks::watch([] { return secondsShown(); }, handler);
     if (timerEnabled_ && generation == timerGeneration_) {
-        const auto shown = secondsShown() != before ? SecondTicks::Shown::NewSecond
-                                                    : SecondTicks::Shown::SameSecond;
         lumen_dom_start_timer(ticks_.next(steadyMilliseconds(), shown), timerGeneration_);
     }
 }

@@ -37,16 +37,15 @@ void Win32Runtime::timerFired() {
         return;
     }
     const std::uint64_t applied = layoutsApplied_;
-    // Whether the tick changed the seconds on screen, as the label shows them.
-    const std::wstring before = windowText(controls_.secondsLabel.hwnd);
-    if (timerTick_) {
-        timerTick_();
-    }
-    layoutAfterHandler(applied);
+    const auto shown =
+        SecondTicks::watch([this] { return windowText(controls_.secondsLabel.hwnd); },
+                           [this, applied] {
+                               if (timerTick_) {
+                                   timerTick_();
+                               }
+                               layoutAfterHandler(applied);
+                           });
     if (timerEnabled_ && IsWindow(controls_.window) != 0) {
-        const auto shown = windowText(controls_.secondsLabel.hwnd) != before
-                               ? SecondTicks::Shown::NewSecond
-                               : SecondTicks::Shown::SameSecond;
         armTimer(ticks_.next(steadyMilliseconds(), shown));
     }
 }
