@@ -1,6 +1,7 @@
 // Qt implementation of the runtime services.
 #include "platform/qt/qtruntime.h"
 
+#include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/qt/accessibility.h"
 #include "platform/qt/cardbutton.h"
@@ -23,8 +24,6 @@ namespace platform::qt {
 
 namespace {
 
-constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
-
 QString toQString(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -32,19 +31,14 @@ QString toQString(const std::string& text) {
 } // namespace
 
 QColor toQColor(Colour colour, const QPalette& palette) {
-    const auto word = static_cast<std::uint32_t>(colour);
-    if ((word & kSystemColourFlag) != 0) {
-        switch (word & 0xFFU) {
-        case 18: // button text
-            return palette.color(QPalette::ButtonText);
-        case 19: // inactive title-bar text
-            return palette.color(QPalette::Inactive, QPalette::WindowText);
-        default:
-            throw Fault("Unknown system colour " + std::to_string(word & 0xFFU));
-        }
+    const DecodedColour decoded = decodeColour(colour);
+    if (decoded.system == SystemColour::ButtonText) {
+        return palette.color(QPalette::ButtonText);
     }
-    return QColor(static_cast<int>(word & 0xFFU), static_cast<int>((word >> 8) & 0xFFU),
-                  static_cast<int>((word >> 16) & 0xFFU));
+    if (decoded.system == SystemColour::InactiveTitleText) {
+        return palette.color(QPalette::Inactive, QPalette::WindowText);
+    }
+    return QColor(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
 }
 
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour) {

@@ -1,10 +1,10 @@
 // The runtime services on the DOM of a web page; the page's script (dom.js) owns the elements.
 #include "platform/web/webruntime.h"
 
+#include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/twips.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <emscripten.h>
@@ -75,22 +75,15 @@ void check(int status, const char* what) {
 } // namespace
 
 std::string cssColour(Colour colour) {
-    const auto word = static_cast<std::uint32_t>(colour);
-    if ((word & 0x8000'0000U) != 0) {
-        switch (word & 0xFFU) {
-        case 18:
-            return "ButtonText";
-        case 19:
-            return "InactiveCaptionText";
-        default:
-            throw Fault("Unknown system colour " + std::to_string(word & 0xFFU));
-        }
+    const DecodedColour decoded = decodeColour(colour);
+    if (decoded.system == SystemColour::ButtonText) {
+        return "ButtonText";
     }
-    if ((word & 0xFF00'0000U) != 0) {
-        throw Fault("Invalid colour word " + std::to_string(word));
+    if (decoded.system == SystemColour::InactiveTitleText) {
+        return "InactiveCaptionText";
     }
-    return "rgb(" + std::to_string(word & 0xFFU) + "," + std::to_string((word >> 8) & 0xFFU) + "," +
-           std::to_string((word >> 16) & 0xFFU) + ")";
+    return "rgb(" + std::to_string(decoded.rgb.red) + "," + std::to_string(decoded.rgb.green) +
+           "," + std::to_string(decoded.rgb.blue) + ")";
 }
 
 WebRuntime::WebRuntime(int timerIntervalMs) : ticks_(timerIntervalMs) {
@@ -303,19 +296,11 @@ void WebRuntime::handlerReturned(std::int16_t clickedCard) {
 // --- random numbers and time -------------------------------------------------------------------
 
 float WebRuntime::nextRandom() {
-    // The top 24 bits: a float in [0, 1) holds them exactly.
-    return static_cast<float>(generator_() >> 8) * 0x1p-24F;
+    return random_.next();
 }
 
 void WebRuntime::reseed() {
-    // The system timer and the generator's own state, so that two re-seeds within one tick of
-    // the timer still differ.
-    const auto ticks =
-        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    const auto steady = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
-    std::seed_seq words{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
-                        static_cast<std::uint32_t>(steady), generator_(), generator_()};
-    generator_.seed(words);
+    random_.reseed();
 }
 
 DateTime WebRuntime::now() {

@@ -4,12 +4,12 @@
 
 #include "platform/cardslots.h"
 #include "platform/narration.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 
 #include <array>
 #include <functional>
-#include <random>
 #include <string>
 
 namespace platform::web {
@@ -76,7 +76,7 @@ private:
     int timerGeneration_ = 0;
     bool unloaded_ = false;
     SecondTicks ticks_;
-    std::mt19937 generator_;
+    RandomGenerator random_;
     Narration narration_;
     bool dealt_ = false; // cards were created since the last handler returned
 };

@@ -1,4 +1,5 @@
 // Colours, fonts and DPI of the Win32 runtime services: colour words, brushes, label colours.
+#include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/twips.h"
 #include "platform/win32/win32internal.h"
@@ -11,27 +12,12 @@ namespace platform::win32 {
 
 using detail::clientRect;
 
-namespace {
-
-constexpr std::uint32_t kSystemColourFlag = 0x8000'0000U;
-// The highest system colour index that GetSysColor knows (COLOR_MENUBAR).
-constexpr std::uint32_t kLastSystemColour = 30;
-
-} // namespace
-
 COLORREF toColorRef(Colour colour) {
-    const auto word = static_cast<std::uint32_t>(colour);
-    if ((word & kSystemColourFlag) != 0) {
-        const std::uint32_t index = word & ~kSystemColourFlag;
-        if (index > kLastSystemColour) {
-            throw Fault("Unknown system colour " + std::to_string(index));
-        }
-        return GetSysColor(static_cast<int>(index));
+    const DecodedColour decoded = decodeColour(colour);
+    if (decoded.system) {
+        return GetSysColor(static_cast<int>(*decoded.system));
     }
-    if ((word & 0xFF00'0000U) != 0) {
-        throw Fault("Invalid colour word " + std::to_string(word));
-    }
-    return static_cast<COLORREF>(word);
+    return RGB(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
 }
 
 int twipsToPixels(double twips, int dpi) {

@@ -1,6 +1,7 @@
 // The recording test double of the runtime services.
 #include "fakeruntime.h"
 
+#include "platform/colour.h"
 #include "platform/fault.h"
 
 #include <functional>
@@ -95,8 +96,7 @@ void FakeRuntime::createCard(std::int16_t index) {
     if (index < 1 || index > 36 || cards.contains(index)) {
         throw platform::Fault("Card " + std::to_string(index) + " cannot be created");
     }
-    // A new card copies the template, which is hidden and has no caption.
-    cards[index] = ControlState{platform::kFalse, "", 0, 120, 120, 855, 735};
+    cards[index] = cardTemplate;
     created.push_back(index);
     log.push_back("create " + std::to_string(index));
 }
@@ -110,7 +110,8 @@ void FakeRuntime::destroyCard(std::int16_t index) {
 
 void FakeRuntime::setVisible(Control control, platform::Boolean visible) {
     enter("setVisible");
-    state(control).visible = visible;
+    // Any non-zero value shows the control, and reads back as True.
+    state(control).visible = visible != platform::kFalse ? platform::kTrue : platform::kFalse;
     log.push_back(name(control) + ".Visible = " + std::to_string(visible));
 }
 
@@ -132,7 +133,9 @@ std::string FakeRuntime::caption(Control control) {
 
 void FakeRuntime::setBackColor(Control control, platform::Colour colour) {
     enter("setBackColor");
-    state(control).backColor = colour;
+    ControlState& target = state(control);
+    platform::decodeColour(colour); // a word that names no colour is a fault, as on the screen
+    target.backColor = colour;
     log.push_back(name(control) + ".BackColor = " + std::to_string(colour));
 }
 

@@ -34,6 +34,8 @@ public:
     ControlState completeLabel;
     ControlState secondsLabel;
     ControlState& state(platform::Control control);
+    // Element 0 of `cmdnumber`, which every new card copies: hidden, with no caption.
+    ControlState cardTemplate{platform::kFalse, "", 0, 120, 120, 855, 735};
 
     std::vector<std::string> log;      // one line per operation that changes something
     std::vector<std::string> messages; // texts of the message boxes shown

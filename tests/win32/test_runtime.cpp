@@ -1,8 +1,9 @@
-// The Win32 runtime services inside the real window: cards, properties, colours, geometry,
-// the timer, the pause and the faults.
+// The Win32 runtime services inside the real window: the runtime contract, and what only the
+// Win32 window shows (its window texts and styles, pixels, DPI, the pause, screen readers).
 #include "platform/fault.h"
 #include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
+#include "runtime_contract.h"
 #include "window/design.h"
 #include "window/win32/frmmain.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <oleacc.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,79 @@ int darkPixels(HWND hwnd) {
     return count;
 }
 
+// The runtime contract (tests/contract) on the services of the real window.
+class Win32Adapter {
+public:
+    Win32Adapter() : form_(std::make_unique<window::win32::frmmain>(GetModuleHandleW(nullptr))) {
+        if (!form_->load()) {
+            throw std::runtime_error("the window did not load");
+        }
+        form_->show();
+        pumpFor(50);
+    }
+    Win32Adapter(const Win32Adapter&) = delete;
+    Win32Adapter& operator=(const Win32Adapter&) = delete;
+    ~Win32Adapter() {
+        form_.reset();
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        }
+    }
+
+    platform::Runtime& rt() { return form_->runtime(); }
+    void settle() { ::settle(); }
+
+    contract::Place place(Control control) {
+        ::settle();
+        return placeOf(runtime().windowOf(control));
+    }
+    contract::Place templatePlace() { return placeOf(runtime().cardWindow(0)); }
+    bool inPictureBox(std::int16_t index) {
+        return GetParent(runtime().cardWindow(index)) == runtime().windowOf(platform::pictureofwin);
+    }
+    std::uint32_t shownColour(Control control) {
+        return platform::win32::toColorRef(runtime().lookOf(runtime().windowOf(control)).back);
+    }
+    std::uint32_t templateColour() {
+        return platform::win32::toColorRef(runtime().lookOf(runtime().cardWindow(0)).back);
+    }
+    std::uint32_t systemColour(Control, platform::SystemColour colour) {
+        return GetSysColor(static_cast<int>(colour));
+    }
+
+    contract::CardFont cardFont(std::int16_t index) {
+        const LOGFONTW font = fontOf(runtime().cardWindow(index));
+        return {platform::win32::narrow(font.lfFaceName), -font.lfHeight, font.lfWeight == FW_BOLD};
+    }
+    void onCardClick(std::function<void(std::int16_t)> handler) {
+        runtime().onCardClick(std::move(handler));
+    }
+    // A sent click runs its handler at once.
+    void click(std::int16_t index) { SendMessageW(runtime().cardWindow(index), BM_CLICK, 0, 0); }
+    void onTick(std::function<void()> handler) { runtime().onTimer(std::move(handler)); }
+    bool pumpUntil(const std::function<bool()>& done, int limitMs) {
+        return ::pumpUntil(done, limitMs);
+    }
+
+private:
+    Win32Runtime& runtime() { return form_->runtime(); }
+    static contract::Place placeOf(HWND hwnd) {
+        const RECT rect = rectInParent(hwnd);
+        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+    std::unique_ptr<window::win32::frmmain> form_;
+};
+
+} // namespace
+
+namespace contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, RuntimeContract, Win32Adapter);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, ScreenRuntimeContract, Win32Adapter);
+} // namespace contract
+
+namespace {
+
 class Win32RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -157,27 +232,17 @@ protected:
     std::unique_ptr<window::win32::frmmain> form_;
 };
 
-TEST_F(Win32RuntimeTest, createdCardCopiesTheTemplateIntoThePictureBox) {
+TEST_F(Win32RuntimeTest, aCreatedCardIsAnOwnerDrawnTabStopWithTheTemplatesLook) {
     rt().createCard(5);
     HWND card = rt().cardWindow(5);
-    HWND model = rt().cardWindow(0);
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(GetParent(card), picture());
-    EXPECT_EQ(rt().visible(rt().card(5)), kFalse);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(card, GWL_STYLE));
     EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
     EXPECT_NE(style & WS_TABSTOP, 0U);
     const RECT place = rectInParent(card);
-    const RECT modelPlace = rectInParent(model);
-    EXPECT_EQ(place.left, modelPlace.left);
-    EXPECT_EQ(place.top, modelPlace.top);
     EXPECT_EQ(place.right - place.left, 57);
     EXPECT_EQ(place.bottom - place.top, 49);
-    const LOGFONTW font = fontOf(card);
-    EXPECT_EQ(std::wstring(font.lfFaceName), L"Arial");
-    EXPECT_EQ(font.lfWeight, FW_BOLD);
-    EXPECT_EQ(font.lfHeight, -16); // 12 pt at 96 DPI
-    EXPECT_EQ(font.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(fontOf(card).lfCharSet, ANSI_CHARSET);
     EXPECT_EQ(rt().lookOf(card).back, window::design::kInactiveTitleText);
 }
 
@@ -189,8 +254,6 @@ TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     SetFocus(first);
     rt().destroyCard(9);
     settle();
-    EXPECT_FALSE(rt().cardExists(9));
-    EXPECT_THROW(rt().card(9), Fault);
     // What is left of it answers to no card and shows nowhere.
     EXPECT_EQ(GetDlgCtrlID(first), 0);
     EXPECT_EQ(IsWindowVisible(first), FALSE);
@@ -202,14 +265,8 @@ TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     HWND again = rt().cardWindow(9);
     ASSERT_NE(IsWindow(again), FALSE);
     EXPECT_EQ(GetDlgCtrlID(again), platform::win32::kFirstCardId + 9);
-    EXPECT_EQ(rt().caption(rt().card(9)), "");
-    EXPECT_EQ(rt().visible(rt().card(9)), kFalse);
     EXPECT_EQ(IsWindowVisible(again), FALSE);
     EXPECT_EQ(rt().lookOf(again).back, window::design::kInactiveTitleText);
-    const RECT place = rectInParent(again);
-    const RECT modelPlace = rectInParent(rt().cardWindow(0));
-    EXPECT_EQ(place.left, modelPlace.left);
-    EXPECT_EQ(place.top, modelPlace.top);
     EXPECT_NE(IsWindow(rt().cardWindow(0)), FALSE);
 
     // A left-over window closed from outside is not taken for a new card.
@@ -222,20 +279,7 @@ TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     EXPECT_EQ(GetDlgCtrlID(rt().cardWindow(9)), platform::win32::kFirstCardId + 9);
 }
 
-TEST_F(Win32RuntimeTest, geometryInTwipsBecomesPixelsInTheContainer) {
-    const Control card = shownCard(3);
-    rt().setLeft(card, 600);
-    rt().setTop(card, 1740);
-    rt().setWidth(card, 855);
-    rt().setHeight(card, 735);
-    settle();
-    const RECT place = rectInParent(rt().cardWindow(3));
-    EXPECT_EQ(place.left, 40);
-    EXPECT_EQ(place.top, 116);
-    EXPECT_EQ(place.right - place.left, 57);
-    EXPECT_EQ(place.bottom - place.top, 49);
-
-    // The picture box counts from the client area; its cards from inside its sunken edge.
+TEST_F(Win32RuntimeTest, thePictureBoxCountsFromTheClientAreaAndItsCardsFromInsideItsEdge) {
     rt().setTop(platform::pictureofwin, 500);
     settle();
     const RECT board = rectInParent(picture());
@@ -273,7 +317,7 @@ TEST_F(Win32RuntimeTest, twipsScaleWithTheScreensDpi) {
     EXPECT_EQ(rectInParent(rt().cardWindow(4)).left, 208);
 }
 
-TEST_F(Win32RuntimeTest, captionsReadBackWhatWasSet) {
+TEST_F(Win32RuntimeTest, captionsAreTheWindowsTexts) {
     const Control card = shownCard(2);
     struct Case {
         Control control;
@@ -284,29 +328,23 @@ TEST_F(Win32RuntimeTest, captionsReadBackWhatWasSet) {
                                                          "e \xE2\x9C\x93"},
                           Case{platform::frmmain, "A title "}}) {
         rt().setCaption(c.control, c.text);
-        EXPECT_EQ(rt().caption(c.control), c.text);
         EXPECT_EQ(windowText(rt().windowOf(c.control)), platform::win32::widen(c.text));
     }
     EXPECT_THROW(rt().setCaption(card, "\xFF"), Fault);
 }
 
-TEST_F(Win32RuntimeTest, visibilityReadsBackAsSetEvenInsideAHiddenBox) {
+TEST_F(Win32RuntimeTest, aCardShowsOnlyInsideAShownBox) {
     rt().createCard(6);
     const Control card = rt().card(6);
     rt().setVisible(platform::pictureofwin, kFalse);
     rt().setVisible(card, 1); // any non-zero value shows
-    EXPECT_EQ(rt().visible(card), kTrue);
     settle();
-    EXPECT_EQ(rt().visible(card), kTrue);
     EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
     rt().setVisible(platform::pictureofwin, kTrue);
-    EXPECT_EQ(rt().visible(platform::pictureofwin), kTrue);
     settle();
     EXPECT_NE(IsWindowVisible(rt().cardWindow(6)), FALSE);
     rt().setVisible(card, kFalse);
-    EXPECT_EQ(rt().visible(card), kFalse) << "reads back before it is laid out";
     settle();
-    EXPECT_EQ(rt().visible(card), kFalse);
     EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
     EXPECT_EQ(rt().visible(platform::lblcompletemsg), kFalse) << "hidden at load";
     EXPECT_EQ(rt().visible(platform::lblsecond), kTrue);
@@ -330,71 +368,6 @@ TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
     rt().setCaption(platform::lblsecond, "");
     pumpFor(100);
     EXPECT_EQ(pixelOf(seconds, 3, 3), RGB(216, 228, 248));
-}
-
-TEST_F(Win32RuntimeTest, colourWordsResolveAndBadOnesFault) {
-    EXPECT_EQ(platform::win32::toColorRef(kFaceDown), RGB(216, 228, 248));
-    EXPECT_EQ(platform::win32::toColorRef(window::design::kInactiveTitleText),
-              GetSysColor(COLOR_INACTIVECAPTIONTEXT));
-    EXPECT_EQ(platform::win32::toColorRef(window::design::kButtonText), GetSysColor(COLOR_BTNTEXT));
-    const Control card = shownCard(8);
-    EXPECT_THROW(rt().setBackColor(card, window::design::systemColour(0x7F)), Fault);
-    EXPECT_THROW(rt().setBackColor(card, 0x0100'0000), Fault);
-    EXPECT_EQ(rt().lookOf(rt().cardWindow(8)).back, window::design::kInactiveTitleText)
-        << "a bad colour leaves the colour as it was";
-}
-
-TEST_F(Win32RuntimeTest, everyOperationOnAMissingCardFaults) {
-    rt().createCard(2);
-    const std::function<void()> operations[] = {
-        [&] { rt().card(7); },
-        [&] { rt().card(0); },
-        [&] { rt().card(37); },
-        [&] { rt().card(-1); },
-        [&] {
-            rt().setVisible(Control{ControlKind::Card, 7}, kTrue);
-        },
-        [&] {
-            rt().visible(Control{ControlKind::Card, 7});
-        },
-        [&] {
-            rt().setCaption(Control{ControlKind::Card, 7}, "1");
-        },
-        [&] {
-            rt().caption(Control{ControlKind::Card, 7});
-        },
-        [&] {
-            rt().setBackColor(Control{ControlKind::Card, 7}, kReveal);
-        },
-        [&] {
-            rt().setLeft(Control{ControlKind::Card, 7}, 120);
-        },
-        [&] {
-            rt().setHeight(Control{ControlKind::Card, 7}, 735);
-        },
-        [&] { rt().destroyCard(7); },
-        [&] { rt().destroyCard(0); },
-        [&] { rt().createCard(0); },
-        [&] { rt().createCard(37); },
-        [&] { rt().createCard(2); },
-    };
-    int case_ = 0;
-    for (const auto& operation : operations) {
-        EXPECT_THROW(operation(), Fault) << "case " << case_;
-        ++case_;
-    }
-    EXPECT_TRUE(rt().cardExists(2));
-}
-
-TEST_F(Win32RuntimeTest, timerTicksWhileEnabledAndNotAfter) {
-    int ticks = 0;
-    rt().onTimer([&] { ++ticks; });
-    rt().setTimerEnabled(kTrue);
-    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }, 5000)) << "no second tick in 5 s";
-    rt().setTimerEnabled(kFalse);
-    const int stopped = ticks;
-    pumpFor(300);
-    EXPECT_EQ(ticks, stopped);
 }
 
 TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
@@ -846,39 +819,6 @@ TEST_F(Win32RuntimeTest, theBoxHasOnlyOKAndAWindowClosedUnderItEndsQuietly) {
         [&] { return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0; }, 2000))
         << "the message loop was not told to end";
     EXPECT_EQ(message.wParam, 0U);
-}
-
-TEST_F(Win32RuntimeTest, theClockTicksJustAfterEachWholeSecond) {
-    // Enabled half-way through a second: a tick every 1000 ms from there would come half a
-    // second after the clock turned.
-    SYSTEMTIME local{};
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            GetLocalTime(&local);
-            return local.wMilliseconds >= 450 && local.wMilliseconds < 600;
-        },
-        3000));
-    std::vector<int> into;   // ms into the second of the time of day at each tick
-    std::vector<int> second; // and that second
-    rt().onTimer([&] {
-        SYSTEMTIME now{};
-        GetLocalTime(&now);
-        into.push_back(now.wMilliseconds);
-        second.push_back(now.wSecond);
-        // The tick shows the second, as the game's clock does.
-        rt().setCaption(platform::lblsecond, std::to_string(now.wSecond));
-    });
-    rt().setTimerEnabled(kTrue);
-    const bool ticked = pumpUntil([&] { return into.size() >= 4; }, 6000);
-    rt().setTimerEnabled(kFalse);
-    ASSERT_TRUE(ticked) << "only " << into.size() << " ticks in 6 s";
-    // The first tick comes one Interval after the timer is enabled; the others just after the
-    // second has turned, one each second.
-    for (std::size_t tick = 1; tick < into.size(); ++tick) {
-        EXPECT_LT(into[tick], 250)
-            << "tick " << tick << " came " << into[tick] << " ms after a whole second";
-        EXPECT_NE(second[tick], second[tick - 1]) << "two ticks in one second, at tick " << tick;
-    }
 }
 
 TEST_F(Win32RuntimeTest, aTurnedCardShowsItsNumberInDarkText) {
