@@ -28,6 +28,7 @@ using Said = std::vector<std::string>;
 class RecordingRuntime : public FakeRuntime, public platform::Voice {
 public:
     std::vector<platform::Telling> told;
+    std::vector<std::size_t> toldAtPause; // how much had been told as each pause began
     const platform::BoardMap* board = nullptr;
     // What focusStart answers, when set; otherwise the clicked card, as by default.
     std::optional<std::optional<platform::FocusStart>> start;
@@ -36,6 +37,10 @@ public:
     void tell(const platform::Telling& telling) override { told.push_back(telling); }
     std::optional<platform::FocusStart> focusStart(std::int16_t clickedCard) override {
         return start ? *start : Voice::focusStart(clickedCard);
+    }
+    void sleep(std::int32_t milliseconds) override {
+        toldAtPause.push_back(told.size());
+        FakeRuntime::sleep(milliseconds);
     }
 };
 
@@ -47,8 +52,8 @@ struct Narrated {
     window::EventWiring events{game, layer, [this](Event, std::int16_t clickedCard) {
                                    layer.handlerReturned(clickedCard);
                                }};
-    // What the last event told: before its pause, and as it returned.
-    std::vector<platform::Telling> beforePause;
+    // What the last event told: as each of its pauses began, and as it returned.
+    std::vector<Said> beforePause;
     platform::Telling returned;
 
     Narrated() { raise(Event::Load); }
@@ -58,11 +63,14 @@ struct Narrated {
 
     void raise(Event event, std::int16_t index = 0) {
         const std::size_t before = rt.told.size();
+        const std::size_t pauses = rt.toldAtPause.size();
         EXPECT_TRUE(events.raise(event, index));
         ASSERT_GT(rt.told.size(), before) << "nothing was told when the handler returned";
-        // The pause tells only phrases; the handler's return is told last.
-        beforePause.assign(rt.told.begin() + static_cast<std::ptrdiff_t>(before),
-                           rt.told.end() - 1);
+        beforePause.clear();
+        for (std::size_t i = pauses; i < rt.toldAtPause.size(); ++i) {
+            const std::size_t told = rt.toldAtPause[i];
+            beforePause.push_back(told > before ? rt.told[told - 1].phrases : Said{});
+        }
         returned = rt.told.back();
     }
     void deal(const Board& board) { raise(board.cards == 20 ? Event::Twin20 : Event::Twin36); }
@@ -72,9 +80,7 @@ struct Narrated {
         raise(Event::CardClick, static_cast<std::int16_t>(index));
         return returned.phrases;
     }
-    Said heardBeforePause() const {
-        return beforePause.empty() ? Said{} : beforePause.back().phrases;
-    }
+    Said heardBeforePause() const { return beforePause.empty() ? Said{} : beforePause.back(); }
     // The card at a position of the deal, in reading order.
     std::int16_t at(int position) const {
         return game.cardorder(static_cast<std::int16_t>(position));
