@@ -1,13 +1,14 @@
 // Keyboard and accessibility of the Win32 runtime services: Tab and the arrow keys between the
-// cards, Enter on a card, where the focus goes, and what screen readers are given and told.
+// cards, Enter on a card, moving the focus, and what screen readers are given and told.
 #include "platform/fault.h"
 #include "platform/win32/win32internal.h"
 #include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <oleacc.h>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::win32 {
