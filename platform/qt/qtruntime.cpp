@@ -19,6 +19,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace platform::qt {
 
@@ -60,9 +61,9 @@ QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     }
     connect(&placeTimer_, &QTimer::timeout, this, &QtRuntime::tellPlaceOfFocus);
     connect(&focusTimer_, &QTimer::timeout, this, [this] {
-        const bool dealt = dealtBeforeFocus_;
-        dealtBeforeFocus_ = false;
-        moveFocusAfter(0, dealt);
+        if (const std::optional<Control> target = std::exchange(focusLater_, std::nullopt)) {
+            moveFocus(*target);
+        }
     });
     reseed();
 }
@@ -105,13 +106,14 @@ void QtRuntime::createCard(std::int16_t index) {
     });
     connect(created, &CardButton::focused, this, [this] { placeTimer_.start(); });
     connect(created, &CardButton::arrowPressed, this, [this, index](int rowStep, int columnStep) {
-        if (const std::int16_t next = narration_.neighbour(index, rowStep, columnStep); next != 0) {
-            focusCard(next);
+        if (board_ != nullptr) {
+            if (const std::int16_t next = board_->neighbour(index, rowStep, columnStep);
+                next != 0) {
+                focusCard(next);
+            }
         }
     });
     cards_.put(index, created);
-    narration_.cardCreated(index);
-    dealt_ = true;
 }
 
 void QtRuntime::destroyCard(std::int16_t index) {
@@ -125,7 +127,6 @@ void QtRuntime::destroyCard(std::int16_t index) {
     } else {
         delete doomed;
     }
-    narration_.cardDestroyed(index);
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -148,7 +149,6 @@ QWidget* QtRuntime::widget(Control control) const {
 
 void QtRuntime::setVisible(Control control, Boolean visible) {
     widget(control)->setVisible(visible != kFalse);
-    narration_.visibleSet(control, visible);
 }
 
 Boolean QtRuntime::visible(Control control) {
@@ -167,7 +167,6 @@ void QtRuntime::setCaption(Control control, const std::string& caption) {
     } else {
         target->setWindowTitle(text);
     }
-    narration_.captionSet(control, caption);
 }
 
 std::string QtRuntime::caption(Control control) {
@@ -200,12 +199,10 @@ void QtRuntime::setGeometryPart(Control control, Twips twips, void (QRect::*part
 
 void QtRuntime::setLeft(Control control, Twips left) {
     setGeometryPart(control, left, &QRect::moveLeft);
-    narration_.leftSet(control, left);
 }
 
 void QtRuntime::setTop(Control control, Twips top) {
     setGeometryPart(control, top, &QRect::moveTop);
-    narration_.topSet(control, top);
 }
 
 void QtRuntime::setWidth(Control control, Twips width) {
@@ -254,8 +251,6 @@ void QtRuntime::messageBox(const std::string& text) {
 }
 
 void QtRuntime::sleep(std::int32_t milliseconds) {
-    // The screen reader hears the second card's number before the thread blocks.
-    announcePending();
     // Paint what has changed before the thread blocks, so that the player sees it throughout.
     controls_.window->repaint();
     using Clock = std::chrono::steady_clock;
@@ -308,12 +303,6 @@ void QtRuntime::answerQuestionsUntil(std::int32_t milliseconds) {
 
 // --- what a screen reader is told -------------------------------------------------------------
 
-void QtRuntime::announcePending() {
-    for (const std::string& phrase : narration_.take()) {
-        say(phrase);
-    }
-}
-
 void QtRuntime::say(const std::string& text) {
     if (text.empty()) {
         return;
@@ -338,36 +327,32 @@ void QtRuntime::focusCard(std::int16_t index) {
     }
 }
 
-void QtRuntime::handlerReturned(std::int16_t clickedCard) {
-    announcePending();
-    const bool dealt = dealt_;
-    dealt_ = false;
-    if (clickedCard != 0) {
-        moveFocusAfter(clickedCard, dealt);
+void QtRuntime::tell(const Telling& telling) {
+    for (const std::string& phrase : telling.phrases) {
+        say(phrase);
+    }
+    if (!telling.focus) {
         return;
     }
-    // After a menu command the focus moves once control is back in the event loop: the command
-    // runs while its menu is still closing, which would take the focus back.
-    dealtBeforeFocus_ = dealtBeforeFocus_ || dealt;
+    if (telling.afterClick) {
+        moveFocus(*telling.focus);
+        return;
+    }
+    focusLater_ = telling.focus;
     focusTimer_.start();
 }
 
-void QtRuntime::moveFocusAfter(std::int16_t clickedCard, bool dealt) {
-    if (narration_.firstCard() == 0) {
-        QLabel* message = controls_.completeLabel;
-        if (!message->isHidden() && !message->hasFocus()) {
-            // The cleared board leaves the message as the one thing to read; a label takes
-            // the focus only from the program, never from Tab or a click.
-            message->setFocusPolicy(Qt::NoFocus);
-            message->setFocus(Qt::OtherFocusReason);
-        }
+void QtRuntime::moveFocus(Control control) {
+    if (control.kind == ControlKind::Card) {
+        focusCard(control.index);
         return;
     }
-    if (dealt) {
-        focusCard(narration_.firstCard());
-    } else if (clickedCard != 0 &&
-               (cardWidget(clickedCard) == nullptr || cardWidget(clickedCard)->isHidden())) {
-        focusCard(narration_.nextCard(clickedCard));
+    QLabel* message = controls_.completeLabel;
+    if (control.kind == ControlKind::CompleteLabel && !message->isHidden() &&
+        !message->hasFocus()) {
+        // A label takes the focus only from the program, never from Tab or a click.
+        message->setFocusPolicy(Qt::NoFocus);
+        message->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -379,7 +364,9 @@ void QtRuntime::tellPlaceOfFocus() {
     }
     for (std::int16_t index = 1; index <= 36; ++index) {
         if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
-            say(narration_.placeText(index));
+            if (board_ != nullptr) {
+                say(board_->placeText(index));
+            }
             return;
         }
     }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/cardslots.h"
-#include "platform/narration.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
+#include "platform/voice.h"
 
 #include <QObject>
 #include <QPalette>
@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 class QLabel;
 class QWidget;
@@ -39,7 +40,7 @@ QColor toQColor(Colour colour, const QPalette& palette);
 // Gives a widget's palette the colour `colour` in `role`.
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour);
 
-class QtRuntime : public QObject, public Runtime {
+class QtRuntime : public QObject, public Runtime, public Voice {
     Q_OBJECT
 
 public:
@@ -83,12 +84,11 @@ public:
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
     int msUntilNextTick() const { return timer_.remainingTime(); }
 
-    // Says what the last handler changed and puts the keyboard focus where a player expects
-    // it: on the first card after a deal, on the next card after a pair left, on the
-    // completion message once the board is cleared. `clickedCard` is the card whose click was
-    // handled, 0 for another event.
-    void handlerReturned(std::int16_t clickedCard);
-    const Narration& narration() const { return narration_; }
+    void useBoard(const BoardMap& board) override { board_ = &board; }
+    // Each phrase is an announcement. After a card's click the focus moves at once; after a
+    // menu command once control is back in the event loop: the command runs while its menu is
+    // still closing, which would take the focus back.
+    void tell(const Telling& telling) override;
     // What the screen reader was last told.
     QString lastAnnouncement() const;
 
@@ -103,12 +103,11 @@ private:
     // Sets one edge or extent of a control's geometry, keeping the others.
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void tick();
-    void announcePending();
     // The judgement pause while a screen reader may be listening.
     void answerQuestionsUntil(std::int32_t milliseconds);
     void say(const std::string& text);
     void focusCard(std::int16_t index);
-    void moveFocusAfter(std::int16_t clickedCard, bool dealt);
+    void moveFocus(Control control);
     // Tells the place of the card with the focus once the handler that moved it has returned.
     void tellPlaceOfFocus();
 
@@ -119,15 +118,14 @@ private:
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
-    Narration narration_;
+    const BoardMap* board_ = nullptr;
     // A screen reader reads an announcement's text when it gets to it, which is after the
     // judgement pause for one made before it: each text has its own element for a while.
     std::array<Announcer*, 8> announcers_{};
     std::size_t lastAnnouncer_ = 0;
-    bool dealt_ = false; // cards were created since the last handler returned
-    QTimer placeTimer_;  // tells the focused card's place once the handler has returned
-    QTimer focusTimer_;  // moves the focus once a menu command has returned
-    bool dealtBeforeFocus_ = false;
+    QTimer placeTimer_; // tells the focused card's place once the handler has returned
+    QTimer focusTimer_; // moves the focus once a menu command has returned
+    std::optional<Control> focusLater_; // where a menu command moves the focus
     bool unloading_ = false;
     bool answerAlways_ = false;
     bool pausing_ = false;         // in the judgement pause, answering a screen reader

@@ -64,12 +64,12 @@ var LumenDom = {
     card.remove();
     return 1;
   },
-  // Keeps the cards in the order of the grid, row by row, so that Tab follows the board. A deal
-  // places the cards in that order, so a card placed is usually in order already.
+  // Keeps the cards in their reading order (the program's, given with their places), so that
+  // Tab follows the board. A deal makes the cards in that order, so a card is usually in order
+  // already.
   placeInReadingOrder(card) {
-    const before = (a, b) => Number(a.dataset.top) < Number(b.dataset.top) ||
-        (a.dataset.top === b.dataset.top && Number(a.dataset.left) < Number(b.dataset.left));
-    const placed = (other) => other && other.dataset.top !== undefined && other.dataset.index !== '0';
+    const before = (a, b) => Number(a.dataset.order) < Number(b.dataset.order);
+    const placed = (other) => other && other.dataset.order !== undefined && other.dataset.index !== '0';
     const previous = card.previousElementSibling, next = card.nextElementSibling;
     if ((!placed(previous) || !before(card, previous)) && (!placed(next) || !before(next, card))) {
       return;
@@ -122,12 +122,6 @@ var LumenDom = {
     if (!element) return 0;
     const property = ['left', 'top', 'width', 'height'][edge];
     element.style[property] = pixels + 'px';
-    if (code > 100 && edge < 2) {
-      element.dataset[property] = pixels;
-      if (element.dataset.top !== undefined && element.dataset.left !== undefined) {
-        this.placeInReadingOrder(element);
-      }
-    }
     return 1;
   },
 
@@ -169,32 +163,24 @@ var LumenDom = {
     if (code === 2) element.tabIndex = -1; // the message takes the focus from the program only
     element.focus();
   },
-  setPlace(code, row, column, text) {
+  setPlace(code, order, text) {
     const card = this.elements.get(code);
     if (!card) return;
-    card.dataset.row = String(row);
-    card.dataset.column = String(column);
     if (text) card.setAttribute('aria-description', text); else card.removeAttribute('aria-description');
+    card.dataset.order = String(order);
+    this.placeInReadingOrder(card);
   },
-  // Arrow keys move the focus to the nearest card that shows, a row or a column away.
+  // Arrow keys move the focus to the nearest card that shows, a row or a column away, as the
+  // program's map of the board gives it.
   arrow(card, e) {
     const steps = {ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1]};
     const step = steps[e.key];
     if (!step || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     e.preventDefault();
-    const row = Number(card.dataset.row), column = Number(card.dataset.column);
-    let best = null, bestDistance = Infinity;
-    for (const other of card.parentNode.children) {
-      if (other === card || other.hidden || other.dataset.index === '0' || !other.dataset.row) continue;
-      const dr = Number(other.dataset.row) - row, dc = Number(other.dataset.column) - column;
-      const distance = step[0] !== 0 ? dr * step[0] : dc * step[1];
-      const aside = step[0] !== 0 ? dc : dr;
-      if (aside === 0 && distance > 0 && distance < bestDistance) {
-        best = other;
-        bestDistance = distance;
-      }
-    }
-    if (best) best.focus();
+    const next = Module.ccall('lumen_neighbour', 'number', ['number', 'number', 'number'],
+                              [Number(card.dataset.index), step[0], step[1]]);
+    const target = next !== 0 ? this.elements.get(100 + next) : null;
+    if (target && !target.hidden) target.focus();
   },
   // Tab and Shift+Tab go round the window, as in a desktop window, and never leave the page.
   keepTabWithin(e) {

@@ -51,8 +51,8 @@ EM_ASYNC_JS(void, lumen_dom_sleep, (int milliseconds), {
 });
 EM_JS(void, lumen_dom_announce, (const char* text), { LumenDom.announce(UTF8ToString(text)); });
 EM_JS(void, lumen_dom_focus, (int element), { LumenDom.focus(element); });
-EM_JS(void, lumen_dom_set_place, (int element, int row, int column, const char* text), {
-    LumenDom.setPlace(element, row, column, UTF8ToString(text));
+EM_JS(void, lumen_dom_set_place, (int element, int order, const char* text), {
+    LumenDom.setPlace(element, order, UTF8ToString(text));
 });
 // clang-format on
 
@@ -108,14 +108,11 @@ void WebRuntime::createCard(std::int16_t index) {
     }
     check(lumen_dom_create_card(index), "create a card");
     cards_.put(index, true);
-    narration_.cardCreated(index);
-    dealt_ = true;
 }
 
 void WebRuntime::destroyCard(std::int16_t index) {
     cards_.take(index);
     check(lumen_dom_destroy_card(index), "remove a card");
-    narration_.cardDestroyed(index);
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -142,7 +139,6 @@ int WebRuntime::element(Control control) const {
 
 void WebRuntime::setVisible(Control control, Boolean visible) {
     check(lumen_dom_set_visible(element(control), visible != kFalse ? 1 : 0), "show or hide");
-    narration_.visibleSet(control, visible);
 }
 
 Boolean WebRuntime::visible(Control control) {
@@ -153,7 +149,6 @@ Boolean WebRuntime::visible(Control control) {
 
 void WebRuntime::setCaption(Control control, const std::string& caption) {
     check(lumen_dom_set_caption(element(control), caption.c_str()), "set a caption");
-    narration_.captionSet(control, caption);
 }
 
 std::string WebRuntime::caption(Control control) {
@@ -177,12 +172,10 @@ void WebRuntime::setBox(Control control, int edge, Twips twips) {
 
 void WebRuntime::setLeft(Control control, Twips left) {
     setBox(control, kLeft, left);
-    narration_.leftSet(control, left);
 }
 
 void WebRuntime::setTop(Control control, Twips top) {
     setBox(control, kTop, top);
-    narration_.topSet(control, top);
 }
 
 void WebRuntime::setWidth(Control control, Twips width) {
@@ -244,52 +237,28 @@ void WebRuntime::sleep(std::int32_t milliseconds) {
     if (milliseconds < 0) {
         throw Fault("A wait cannot be negative");
     }
-    // The screen reader hears the second card's number while it shows.
-    announcePending();
     lumen_dom_sleep(milliseconds);
 }
 
 // --- what a screen reader is told -------------------------------------------------------------
 
-void WebRuntime::announcePending() {
-    for (const std::string& phrase : narration_.take()) {
-        lumen_dom_announce(phrase.c_str());
-    }
-}
-
-void WebRuntime::tellPlaces() {
-    for (std::int16_t index = 1; index <= 36; ++index) {
-        if (!cards_.exists(index)) {
-            continue;
-        }
-        const auto place = narration_.place(index);
-        lumen_dom_set_place(kCardElement + index, place ? place->row : 0, place ? place->column : 0,
-                            narration_.placeText(index).c_str());
-    }
-}
-
-void WebRuntime::handlerReturned(std::int16_t clickedCard) {
+void WebRuntime::tell(const Telling& telling) {
     if (unloaded_) {
         return;
     }
-    announcePending();
-    const bool dealt = dealt_;
-    dealt_ = false;
-    if (dealt) {
-        tellPlaces();
+    for (const std::string& phrase : telling.phrases) {
+        lumen_dom_announce(phrase.c_str());
     }
-    if (narration_.firstCard() == 0) {
-        if (lumen_dom_visible(2) == 1) {
-            // The cleared board leaves the message as the one thing to read.
-            lumen_dom_focus(2);
-        }
+    for (const Telling::Place& place : telling.places) {
+        lumen_dom_set_place(kCardElement + place.index, place.order, place.text.c_str());
+    }
+    if (!telling.focus) {
         return;
     }
-    if (dealt) {
-        lumen_dom_focus(kCardElement + narration_.firstCard());
-    } else if (clickedCard != 0 && (!cards_.exists(clickedCard) ||
-                                    lumen_dom_visible(kCardElement + clickedCard) == 0)) {
-        lumen_dom_focus(kCardElement + narration_.nextCard(clickedCard));
+    if (telling.focus->kind == ControlKind::Card) {
+        lumen_dom_focus(kCardElement + telling.focus->index);
+    } else if (telling.focus->kind == ControlKind::CompleteLabel && lumen_dom_visible(2) == 1) {
+        lumen_dom_focus(2);
     }
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/cardslots.h"
-#include "platform/narration.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
+#include "platform/voice.h"
 
 #include <array>
 #include <functional>
@@ -17,7 +17,7 @@ namespace platform::web {
 // Resolves a colour word, 0x00BBGGRR or 0x800000nn for system colour nn, to a CSS colour.
 std::string cssColour(Colour colour);
 
-class WebRuntime : public Runtime {
+class WebRuntime : public Runtime, public Voice {
 public:
     explicit WebRuntime(int timerIntervalMs);
 
@@ -51,12 +51,11 @@ public:
     void tick(int generation, const std::function<void()>& handler);
     bool timerEnabled() const { return timerEnabled_; }
     bool isTimerEnabled() const override { return timerEnabled_; }
-    // Says what the last handler changed and puts the keyboard focus where a player expects
-    // it: on the first card after a deal, on the next card after a pair left, on the
-    // completion message once the board is cleared. `clickedCard` is the card whose click was
-    // handled, 0 for another event.
-    void handlerReturned(std::int16_t clickedCard);
-    const Narration& narration() const { return narration_; }
+    // The page asks the layer for the arrow keys' card itself (window/web).
+    void useBoard(const BoardMap& /*board*/) override {}
+    // Each phrase is a line of the page's live region; each place the card's description,
+    // and the cards stand in reading order, so that Tab follows the board.
+    void tell(const Telling& telling) override;
 
     // True once the window has been unloaded: the page then shows that the game has ended.
     bool unloaded() const { return unloaded_; }
@@ -67,9 +66,6 @@ private:
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);
-    void announcePending();
-    // Gives each card on the board its place, for its description and the arrow keys.
-    void tellPlaces();
 
     CardSlots<bool> cards_;
     bool timerEnabled_ = false;
@@ -77,8 +73,6 @@ private:
     bool unloaded_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
-    Narration narration_;
-    bool dealt_ = false; // cards were created since the last handler returned
 };
 
 } // namespace platform::web

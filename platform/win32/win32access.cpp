@@ -1,13 +1,14 @@
 // Keyboard and accessibility of the Win32 runtime services: Tab and the arrow keys between the
-// cards, Enter on a card, where the focus goes, and what screen readers are given and told.
+// cards, Enter on a card, moving the focus, and what screen readers are given and told.
 #include "platform/fault.h"
 #include "platform/win32/win32internal.h"
 #include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <oleacc.h>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::win32 {
@@ -70,7 +71,8 @@ bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LR
             if (!self || *self == nullptr || !card) {
                 return std::wstring();
             }
-            return widen((*self)->narration_.placeText(card->index));
+            const BoardMap* board = (*self)->board_;
+            return board != nullptr ? widen(board->placeText(card->index)) : std::wstring();
         };
         text.defaultAction = kPressAction;
         text.act = [alive, life]() -> HRESULT {
@@ -102,14 +104,14 @@ std::wstring Win32Runtime::announcement(LONG id) const {
     return {};
 }
 
-void Win32Runtime::announce() {
-    if (!narration_.pending() || IsWindow(controls_.window) == 0) {
+void Win32Runtime::announce(const std::vector<std::string>& phrases) {
+    if (phrases.empty() || IsWindow(controls_.window) == 0) {
         return;
     }
     // What is told shows first: the first announcement loads the libraries it needs, which
     // must not hold a turned card's paint up.
     RedrawWindow(controls_.window, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (const std::string& phrase : narration_.take()) {
+    for (const std::string& phrase : phrases) {
         const std::wstring text = widen(phrase);
         // UI Automation carries the text in the notification itself, so that a screen reader
         // has it while the pause blocks this thread; the alert event of MSAA names an object
@@ -124,27 +126,36 @@ void Win32Runtime::announce() {
     }
 }
 
-void Win32Runtime::placeFocus(HWND before, bool dealt) {
+std::optional<FocusStart> Win32Runtime::focusStart(std::int16_t /*clickedCard*/) {
     HWND focused = GetFocus();
     if (cardIndexOf(focused) != 0 && IsWindowVisible(focused) != 0) {
-        return;
+        return std::nullopt;
     }
     // Only when the focus was on a card or on the window itself (after the menu): never taken
     // from another window, nor given to a window that is not active.
+    HWND before = focusBeforeLayout_;
     const std::int16_t left = cardIndexOf(before);
     if (left == 0 && before != controls_.window && before != controls_.picture.hwnd) {
+        return std::nullopt;
+    }
+    return FocusStart{left, left == 0};
+}
+
+void Win32Runtime::tell(const Telling& telling) {
+    if (IsWindow(controls_.window) == 0) {
         return;
     }
-    const std::int16_t next =
-        dealt || left == 0 ? narration_.firstCard() : narration_.nextCard(left);
-    if (next != 0 && cards_.exists(next)) {
-        SetFocus(cards_.get(next));
-        return;
+    if (telling.focus && telling.focus->kind == ControlKind::Card) {
+        if (cards_.exists(telling.focus->index)) {
+            SetFocus(cards_.get(telling.focus->index));
+        }
+    } else if (telling.focus && telling.focus->kind == ControlKind::CompleteLabel) {
+        HWND message = controls_.completeLabel.hwnd;
+        if (IsWindowVisible(message) != 0) {
+            SetFocus(message); // its screen-reader name is the completion message
+        }
     }
-    HWND message = controls_.completeLabel.hwnd;
-    if (IsWindowVisible(message) != 0) {
-        SetFocus(message); // its screen-reader name is the completion message
-    }
+    announce(telling.phrases);
 }
 
 std::wstring Win32Runtime::accessibleName(const std::wstring& caption) {
@@ -177,7 +188,8 @@ bool Win32Runtime::handleCardKey(const MSG& message) {
         }
         const int rowStep = message.wParam == VK_UP ? -1 : message.wParam == VK_DOWN ? 1 : 0;
         const int columnStep = message.wParam == VK_LEFT ? -1 : message.wParam == VK_RIGHT ? 1 : 0;
-        const std::int16_t to = narration_.neighbour(from, rowStep, columnStep);
+        const std::int16_t to =
+            board_ != nullptr ? board_->neighbour(from, rowStep, columnStep) : 0;
         if (to != 0 && cards_.exists(to)) {
             SetFocus(cards_.get(to));
         }
@@ -186,32 +198,14 @@ bool Win32Runtime::handleCardKey(const MSG& message) {
     if (message.wParam != VK_TAB) {
         return false;
     }
-    std::vector<HWND> shown;
-    for (std::int16_t index = 1; index <= cards_.kLast; ++index) {
-        HWND card = cards_.get(index);
-        if (card != nullptr && IsWindowVisible(card) != 0) {
-            shown.push_back(card);
-        }
-    }
-    if (shown.empty()) {
-        return true;
-    }
-    // Reading order: row by row from the top, each row from the left.
-    std::sort(shown.begin(), shown.end(), [this](HWND first, HWND second) {
-        const Look& a = entries_.at(first).look;
-        const Look& b = entries_.at(second).look;
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
+    // In reading order, from the card with the focus; from anywhere else, the first (the last).
+    HWND focused = GetFocus();
+    const std::int16_t from = IsWindowVisible(focused) != 0 ? cardIndexOf(focused) : 0;
     const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const auto current = std::find(shown.begin(), shown.end(), GetFocus());
-    std::size_t next = 0;
-    if (current == shown.end()) {
-        next = backwards ? shown.size() - 1 : 0;
-    } else {
-        const auto at = static_cast<std::size_t>(current - shown.begin());
-        next = backwards ? (at + shown.size() - 1) % shown.size() : (at + 1) % shown.size();
+    const std::int16_t to = board_ != nullptr ? board_->nextCard(from, backwards) : 0;
+    if (to != 0 && cards_.exists(to)) {
+        SetFocus(cards_.get(to));
     }
-    SetFocus(shown[next]);
     return true;
 }
 

@@ -173,7 +173,6 @@ void Win32Runtime::createCard(std::int16_t index) {
         applyFont(card, false);
     }
     cards_.put(index, card);
-    narration_.cardCreated(index);
     // A new card, and so a new accessible object, even in a window that served another card.
     lives_.at(static_cast<std::size_t>(index)) =
         std::make_shared<const CardLife>(CardLife{index, ++lastSerial_});
@@ -189,7 +188,6 @@ void Win32Runtime::destroyCard(std::int16_t index) {
     }
     holdBoard();
     cardsChanged_ = true;
-    narration_.cardDestroyed(index);
     // The objects that screen readers hold for the card are disconnected from now on.
     lives_.at(static_cast<std::size_t>(index)).reset();
     NotifyWinEvent(EVENT_OBJECT_DESTROY, doomed, OBJID_CLIENT, CHILDID_SELF);

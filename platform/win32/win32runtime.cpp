@@ -96,7 +96,6 @@ void Win32Runtime::setVisible(Control control, Boolean visible) {
                          : wanted                 ? Shown::Show
                                                   : Shown::Hide;
     markPending(hwnd, entry);
-    narration_.visibleSet(control, wanted ? kTrue : kFalse);
 }
 
 Boolean Win32Runtime::visible(Control control) {
@@ -122,8 +121,6 @@ void Win32Runtime::setCaption(Control control, const std::string& caption) {
             NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
         }
     }
-    // Told even when unchanged: the same card picked twice is two picks.
-    narration_.captionSet(control, caption);
 }
 
 std::string Win32Runtime::caption(Control control) {
@@ -157,7 +154,7 @@ void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
 }
 
 bool Win32Runtime::layoutDue() const {
-    return !pending_.empty() || cardsChanged_ || boardHeld_ || narration_.pending();
+    return !pending_.empty() || cardsChanged_ || boardHeld_;
 }
 
 void Win32Runtime::layoutAfterHandler(std::uint64_t appliedBefore) {
@@ -175,8 +172,7 @@ void Win32Runtime::postedLayout() {
 void Win32Runtime::applyLayout() {
     ++layoutsApplied_;
     layoutPosted_ = false;
-    const HWND focusBefore = GetFocus();
-    const bool dealt = cardsChanged_;
+    focusBeforeLayout_ = GetFocus();
     std::vector<HWND> due;
     due.swap(pending_);
     HWND board = controls_.picture.hwnd;
@@ -214,8 +210,6 @@ void Win32Runtime::applyLayout() {
         // The board's children are other cards now: a screen reader reads them afresh.
         NotifyWinEvent(EVENT_OBJECT_REORDER, board, OBJID_CLIENT, CHILDID_SELF);
     }
-    placeFocus(focusBefore, dealt);
-    announce();
 }
 
 void Win32Runtime::applyPending(HWND hwnd) {
@@ -252,12 +246,10 @@ bool Win32Runtime::shownNow(HWND hwnd) const {
 
 void Win32Runtime::setLeft(Control control, Twips left) {
     setGeometryPart(control, &Look::left, left);
-    narration_.leftSet(control, left);
 }
 
 void Win32Runtime::setTop(Control control, Twips top) {
     setGeometryPart(control, &Look::top, top);
-    narration_.topSet(control, top);
 }
 
 void Win32Runtime::setWidth(Control control, Twips width) {

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/cardslots.h"
-#include "platform/narration.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
+#include "platform/voice.h"
 #include "platform/win32/win32accessible.h"
 
 #ifndef NOMINMAX
@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +71,7 @@ COLORREF toColorRef(Colour colour);
 // Pixels of a length in twips at `dpi` pixels per inch.
 int twipsToPixels(double twips, int dpi);
 
-class Win32Runtime final : public Runtime {
+class Win32Runtime final : public Runtime, public Voice {
 public:
     explicit Win32Runtime(const Controls& controls, int dpi);
     ~Win32Runtime() override;
@@ -99,6 +100,15 @@ public:
     void reseed() override;
     DateTime now() override;
     std::int64_t steadyMilliseconds() override;
+
+    void useBoard(const BoardMap& board) override { board_ = &board; }
+    // Moves the focus first, then announces each phrase (as a UI Automation notification and
+    // an MSAA alert of the window).
+    void tell(const Telling& telling) override;
+    // The focus is moved only from a card or the window itself, as it was when the layout was
+    // last applied, never taken from another window nor given to a window that is not active;
+    // a card that still shows keeps it.
+    std::optional<FocusStart> focusStart(std::int16_t clickedCard) override;
 
     // Where the events of the controls go.
     void onCardClick(std::function<void(std::int16_t)> handler) { cardClick_ = std::move(handler); }
@@ -149,8 +159,6 @@ public:
     bool isTimerEnabled() const override { return timerEnabled_; }
     // The name that screen readers are given for a card.
     static std::wstring accessibleName(const std::wstring& caption);
-    // What the screen reader is told of the board.
-    const Narration& narration() const { return narration_; }
     // The object id of the latest announcement on the window (0 before the first), and what
     // the announcement with an id says (empty once it is forgotten).
     LONG lastAnnouncement() const { return lastSaid_; }
@@ -198,8 +206,7 @@ private:
     };
 
     HWND existingCard(std::int16_t index) const;
-    // Whether anything waits for the layout: a place or visibility, cards made or destroyed,
-    // something to say.
+    // Whether anything waits for the layout: a place or visibility, cards made or destroyed.
     bool layoutDue() const;
     // After a click or tick handed to its handler: the layout, unless the handler's caller (the
     // window's event wiring) has applied it since `appliedBefore` and nothing changed after.
@@ -218,11 +225,8 @@ private:
     HBRUSH brushOf(HWND hwnd);
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
     std::int16_t cardIndexOf(HWND hwnd) const;
-    // Tells the screen reader what the narration has waiting.
-    void announce();
-    // After a layout: the focus on the first card of a new board, on the next card when the
-    // focused one left, on the completion message when the board is cleared.
-    void placeFocus(HWND before, bool dealt);
+    // Tells the screen reader each phrase.
+    void announce(const std::vector<std::string>& phrases);
     void armTimer(int delayMs);
 
     Controls controls_;
@@ -244,7 +248,8 @@ private:
     bool timerEnabled_ = false;
     SecondTicks ticks_;
     RandomGenerator random_;
-    Narration narration_;
+    const BoardMap* board_ = nullptr;
+    HWND focusBeforeLayout_ = nullptr; // the focus as the layout was last applied
     AccessibleLibraries libraries_;
     std::array<std::shared_ptr<const CardLife>, 37> lives_; // by card index
     std::uint64_t lastSerial_ = 0;

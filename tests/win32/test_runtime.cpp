@@ -215,16 +215,18 @@ protected:
     }
 
     Win32Runtime& rt() { return form_->runtime(); }
+    // The services as the game calls them, with what a screen reader is told.
+    window::Narrated& narrated() { return form_->narrated(); }
     HWND picture() { return rt().windowOf(platform::pictureofwin); }
 
     // Card `index`, created, placed at the design's first grid place and shown.
     Control shownCard(std::int16_t index) {
-        rt().setVisible(platform::pictureofwin, kTrue);
-        rt().createCard(index);
-        const Control card = rt().card(index);
-        rt().setLeft(card, 600);
-        rt().setTop(card, 600);
-        rt().setVisible(card, kTrue);
+        narrated().setVisible(platform::pictureofwin, kTrue);
+        narrated().createCard(index);
+        const Control card = narrated().card(index);
+        narrated().setLeft(card, 600);
+        narrated().setTop(card, 600);
+        narrated().setVisible(card, kTrue);
         settle();
         return card;
     }
@@ -671,7 +673,12 @@ TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
     std::vector<HeardEvent> heard;
     const EventHook hook(EVENT_SYSTEM_ALERT, heard);
     ASSERT_TRUE(hook.hooked());
-    rt().onCardClick([&](std::int16_t) { rt().setCaption(card, "7"); });
+    // The click's handler, then what the window's event wiring does when a handler returns.
+    rt().onCardClick([&](std::int16_t index) {
+        narrated().setCaption(card, "7");
+        rt().applyLayout();
+        narrated().handlerReturned(index);
+    });
     SendMessageW(rt().cardWindow(2), BM_CLICK, 0, 0);
     const LONG said = rt().lastAnnouncement();
     ASSERT_NE(said, 0) << "nothing was announced when the click returned";
@@ -691,8 +698,9 @@ TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
 
 TEST_F(Win32RuntimeTest, announcementsGoOutAsUiAutomationNotificationsWhereTheSystemHasThem) {
     const Control card = shownCard(3);
-    rt().setCaption(card, "5");
+    narrated().setCaption(card, "5");
     rt().applyLayout();
+    narrated().handlerReturned(0);
     ASSERT_NE(rt().lastAnnouncement(), 0);
     HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
     if (uia == nullptr || GetProcAddress(uia, "UiaRaiseNotificationEvent") == nullptr) {

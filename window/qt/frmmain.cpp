@@ -150,10 +150,11 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     runtime_ = std::make_unique<platform::qt::QtRuntime>(
         platform::qt::Controls{this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_,
                                lblsecond_, design::kTimerIntervalMs});
-    game_ = std::make_unique<game::Game>(*runtime_);
+    narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
+    game_ = std::make_unique<game::Game>(*narrated_);
     events_ =
-        std::make_unique<EventWiring>(*game_, *runtime_, [this](Event, std::int16_t clickedCard) {
-            runtime_->handlerReturned(clickedCard);
+        std::make_unique<EventWiring>(*game_, *narrated_, [this](Event, std::int16_t clickedCard) {
+            narrated_->handlerReturned(clickedCard);
         });
     wireEvents();
 }

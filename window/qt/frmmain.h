@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "platform/qt/qtruntime.h"
 #include "window/events.h"
+#include "window/narrated.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -35,6 +36,8 @@ public:
 
     game::Game& game() { return *game_; }
     platform::qt::QtRuntime& runtime() { return *runtime_; }
+    // The services as the game uses them: the runtime's, narrated.
+    Narrated& narrated() { return *narrated_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +65,8 @@ private:
     QAction* twin36_ = nullptr;
     QAction* exit1_ = nullptr;
 
+    // Declared first, so that the board it keeps outlives the runtime that reads it.
+    std::unique_ptr<Narrated> narrated_;
     std::unique_ptr<platform::qt::QtRuntime> runtime_;
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;

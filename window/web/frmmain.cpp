@@ -134,9 +134,9 @@ void build() {
 } // namespace
 
 frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
-    : runtime_(std::move(runtime)), game_(*runtime_),
-      events_(game_, *runtime_,
-              [this](Event, std::int16_t clickedCard) { runtime_->handlerReturned(clickedCard); }) {
+    : runtime_(std::move(runtime)), narrated_(*runtime_, *runtime_), game_(narrated_),
+      events_(game_, narrated_,
+              [this](Event, std::int16_t clickedCard) { narrated_.handlerReturned(clickedCard); }) {
     build();
 }
 
@@ -183,4 +183,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
     if (window::web::form != nullptr) {
         window::web::form->dispatch(static_cast<window::Event>(event), index);
     }
+}
+
+// The card that an arrow key on card `index` moves the focus to, one row or column at a time
+// (`rowStep`, `columnStep`); 0 at the edge of the board.
+extern "C" EMSCRIPTEN_KEEPALIVE int lumen_neighbour(int index, int rowStep, int columnStep) {
+    if (window::web::form == nullptr) {
+        return 0;
+    }
+    return window::web::form->narrated().narration().neighbour(static_cast<std::int16_t>(index),
+                                                               rowStep, columnStep);
 }

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "platform/web/webruntime.h"
 #include "window/events.h"
+#include "window/narrated.h"
 
 #include <memory>
 
@@ -22,12 +23,15 @@ public:
     void dispatch(Event event, int index);
 
     platform::web::WebRuntime& runtime() { return *runtime_; }
+    // The services as the game uses them: the runtime's, narrated.
+    Narrated& narrated() { return narrated_; }
 
 private:
     // Once a fault outside every trap has ended the program, the window goes as at Exit.
     void endIfFaulted();
 
     std::unique_ptr<platform::web::WebRuntime> runtime_;
+    Narrated narrated_;
     game::Game game_;
     EventWiring events_;
 };

@@ -114,12 +114,16 @@ frmmain::frmmain(HINSTANCE instance) {
     fitClientArea();
 
     runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
-    game_ = std::make_unique<game::Game>(*runtime_);
-    events_ = std::make_unique<EventWiring>(*game_, *runtime_, [this](Event, std::int16_t) {
-        if (IsWindow(window_) != 0) {
-            runtime_->applyLayout();
-        }
-    });
+    narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
+    game_ = std::make_unique<game::Game>(*narrated_);
+    // After each handler: the layout in one step, then the focus and what is to be said.
+    events_ =
+        std::make_unique<EventWiring>(*game_, *narrated_, [this](Event, std::int16_t clickedCard) {
+            if (IsWindow(window_) != 0) {
+                runtime_->applyLayout();
+            }
+            narrated_->handlerReturned(clickedCard);
+        });
     runtime_->onCardClick([this](std::int16_t index) { dispatch(Event::CardClick, index); });
     runtime_->onTimer([this] { dispatch(Event::Timer); });
     runtime_->onClose([this] { dispatch(Event::Close); });

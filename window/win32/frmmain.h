@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "platform/win32/win32runtime.h"
 #include "window/events.h"
+#include "window/narrated.h"
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
 
     HWND handle() const { return window_; }
     platform::win32::Win32Runtime& runtime() { return *runtime_; }
+    // The services as the game uses them: the runtime's, narrated.
+    Narrated& narrated() { return *narrated_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,6 +46,8 @@ private:
     HMENU menu_ = nullptr;
     int dpi_ = 96;
     platform::win32::Controls controls_;
+    // Declared first, so that the board it keeps outlives the runtime that reads it.
+    std::unique_ptr<Narrated> narrated_;
     std::unique_ptr<platform::win32::Win32Runtime> runtime_;
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;

@@ -1,11 +1,16 @@
 // What a screen reader is told about the board, from the service calls that change it.
-#include "platform/narration.h"
+#include "window/narration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-namespace platform {
+namespace window {
+
+using platform::Control;
+using platform::ControlKind;
+using platform::kFalse;
+using platform::Twips;
 
 namespace {
 
@@ -56,7 +61,7 @@ void Narration::captionSet(Control control, std::string_view caption) {
     }
 }
 
-void Narration::visibleSet(Control control, Boolean visible) {
+void Narration::visibleSet(Control control, platform::Boolean visible) {
     const bool shown = visible != kFalse;
     if (control.kind == ControlKind::CompleteLabel) {
         if (shown != completeShown_) {
@@ -222,13 +227,16 @@ std::int16_t Narration::firstCard() const {
     return 0;
 }
 
-std::int16_t Narration::nextCard(std::int16_t index) const {
-    const std::vector<std::int16_t> order = readingOrder();
-    const auto at = std::find(order.begin(), order.end(), index);
-    if (at == order.end()) {
-        return firstCard();
+std::int16_t Narration::nextCard(std::int16_t index, bool backwards) const {
+    std::vector<std::int16_t> order = readingOrder();
+    if (backwards) {
+        std::reverse(order.begin(), order.end());
     }
-    const auto start = static_cast<std::size_t>(std::distance(order.begin(), at));
+    const auto at = std::find(order.begin(), order.end(), index);
+    // From no card of the board, the first in this direction: the round starts before it.
+    const std::size_t start = at == order.end()
+                                  ? order.size() - 1
+                                  : static_cast<std::size_t>(std::distance(order.begin(), at));
     for (std::size_t step = 1; step <= order.size(); ++step) {
         const std::int16_t candidate = order[(start + step) % order.size()];
         if (shows(candidate)) {
@@ -236,6 +244,25 @@ std::int16_t Narration::nextCard(std::int16_t index) const {
         }
     }
     return 0;
+}
+
+std::optional<Control> Narration::focusAfter(std::optional<platform::FocusStart> start,
+                                             bool dealt) const {
+    if (!start) {
+        return std::nullopt;
+    }
+    const std::int16_t first = firstCard();
+    if (first == 0) {
+        // The cleared board leaves the message as the one thing to read.
+        return platform::lblcompletemsg;
+    }
+    if (dealt || (start->card == 0 && start->onWindow)) {
+        return Control{ControlKind::Card, first};
+    }
+    if (start->card != 0 && !shows(start->card)) {
+        return Control{ControlKind::Card, nextCard(start->card)};
+    }
+    return std::nullopt;
 }
 
 std::int16_t Narration::neighbour(std::int16_t index, int rowStep, int columnStep) const {
@@ -260,4 +287,4 @@ std::int16_t Narration::neighbour(std::int16_t index, int rowStep, int columnSte
     return 0;
 }
 
-} // namespace platform
+} // namespace window

@@ -1,8 +1,10 @@
-// What a screen reader is told about the board, worked out from the same service calls that
-// change the screen, so that no front end can show a change it does not also tell.
+// What a screen reader is told about the board and where the keyboard goes on it, worked out
+// from the same service calls that change the screen, so that no front end can show a change it
+// does not also tell. No toolkit.
 #pragma once
 
 #include "platform/runtime.h"
+#include "platform/voice.h"
 
 #include <array>
 #include <cstdint>
@@ -11,23 +13,23 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace window {
 
-class Narration {
+class Narration final : public platform::BoardMap {
 public:
-    // Fed by a runtime after each change it made to a control.
-    void captionSet(Control control, std::string_view caption);
-    void visibleSet(Control control, Boolean visible);
-    void leftSet(Control control, Twips left);
-    void topSet(Control control, Twips top);
+    // Fed after each change made to a control.
+    void captionSet(platform::Control control, std::string_view caption);
+    void visibleSet(platform::Control control, platform::Boolean visible);
+    void leftSet(platform::Control control, platform::Twips left);
+    void topSet(platform::Control control, platform::Twips top);
     void cardCreated(std::int16_t index);
     void cardDestroyed(std::int16_t index);
 
     // What is waiting to be said, oldest first, and forgets it: a turned card's number ("7"),
     // a judgement ("Pair, 7 and 7", "No pair, 7 and 3" or "No pair, the same card twice"),
-    // and the completion message as shown, once it is on screen. A front end takes it before
-    // the judgement pause blocks, so that the second card's number is heard while it shows,
-    // and when a handler returns.
+    // and the completion message as shown, once it is on screen. It is taken before the
+    // judgement pause blocks, so that the second card's number is heard while it shows, and
+    // when a handler returns.
     std::vector<std::string> take();
     bool pending() const;
 
@@ -44,16 +46,22 @@ public:
         friend bool operator==(const Place&, const Place&) = default;
     };
     std::optional<Place> place(std::int16_t index) const;
-    // "row 2, column 3"; empty for a card that is not placed.
-    std::string placeText(std::int16_t index) const;
+    // The placed cards in reading order: row by row from the top, each row from the left.
+    std::vector<std::int16_t> readingOrder() const;
+    std::string placeText(std::int16_t index) const override;
 
     // The first card of the board that shows, in reading order; 0 when none shows.
     std::int16_t firstCard() const;
-    // The next card that shows after `index` in reading order, wrapping round; 0 when none.
-    std::int16_t nextCard(std::int16_t index) const;
-    // The nearest card that shows from `index` in steps of whole rows and columns (one of the
-    // steps is -1 or 1, the other 0); 0 at the edge of the board.
-    std::int16_t neighbour(std::int16_t index, int rowStep, int columnStep) const;
+    std::int16_t nextCard(std::int16_t index, bool backwards = false) const override;
+    std::int16_t neighbour(std::int16_t index, int rowStep, int columnStep) const override;
+
+    // Where the keyboard focus goes once a handler has returned, starting from `start` (none:
+    // it stays): to the completion message when no card shows; after a deal (`dealt`: cards
+    // were made since the last handler) to the first card; to the next card in reading order
+    // when the card it starts from has left the board; from the window itself to the first
+    // card. Nothing when it stays.
+    std::optional<platform::Control> focusAfter(std::optional<platform::FocusStart> start,
+                                                bool dealt) const;
 
 private:
     static constexpr std::int16_t kLast = 36;
@@ -72,15 +80,14 @@ private:
         std::string number;
     };
 
-    static bool isCard(Control control) {
-        return control.kind == ControlKind::Card && control.index >= 1 && control.index <= kLast;
+    static bool isCard(platform::Control control) {
+        return control.kind == platform::ControlKind::Card && control.index >= 1 &&
+               control.index <= kLast;
     }
     Card& slot(std::int16_t index) { return cards_[static_cast<std::size_t>(index)]; }
     const Card& slot(std::int16_t index) const { return cards_[static_cast<std::size_t>(index)]; }
     bool placed(std::int16_t index) const;
     bool shows(std::int16_t index) const;
-    // The placed cards in reading order.
-    std::vector<std::int16_t> readingOrder() const;
     std::vector<long> rowTops() const;
     std::vector<long> columnLefts() const;
     bool isPicked(std::int16_t index) const;
@@ -95,4 +102,4 @@ private:
     bool completeTold_ = false;
 };
 
-} // namespace platform
+} // namespace window
