@@ -24,11 +24,14 @@ import sys
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..")]
 
 import keys  # noqa: E402
-import reader_desktop  # noqa: E402
-from desktop import E2EFailure, report, step, wait_for  # noqa: E402
+from harness import design, reader  # noqa: E402
+from harness.desktop import E2EFailure, report, step, wait_for  # noqa: E402
+
+GAME, NEW_GAME, TWIN20 = (design.MENU[key] for key in ("game", "new_game", "twin20"))
 
 ROWS, COLUMNS = 4, 5
 PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
@@ -128,9 +131,9 @@ class Player:
             else:
                 raise E2EFailure("Orca+A did not turn focus mode on")
             self.keyboard.press("Return")
-            self.ear.wait(re.compile(r"^New Game\b"), 30, "New Game")
+            self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
             self.keyboard.press("Right")
-            self.ear.wait(re.compile(r"^20 Twins\b"), 30, "20 Twins")
+            self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, TWIN20)
             self.keyboard.press("Return")
         else:
             self.deal_from_menu_bar()
@@ -148,10 +151,11 @@ class Player:
             return lambda: self.tree.menu_item(caption).showing
 
         self.window_takes_keys()
-        steps = [("Alt_L", r"^Game\.?$", "the Game menu", lambda: not self.tree.menu_item("Game").focused),
-                 ("Down", r"^New Game\b", "New Game", lambda: not showing("New Game")()),
-                 ("Right", r"^20 Twins\b", "20 Twins", lambda: not showing("20 Twins")()),
-                 ("Return", PLACE.pattern, "the first card's place after the deal", showing("20 Twins"))]
+        steps = [("Alt_L", rf"^{re.escape(GAME)}\.?$", f"the {GAME} menu",
+                  lambda: not self.tree.menu_item(GAME).focused),
+                 ("Down", rf"^{re.escape(NEW_GAME)}\b", NEW_GAME, lambda: not showing(NEW_GAME)()),
+                 ("Right", rf"^{re.escape(TWIN20)}\b", TWIN20, lambda: not showing(TWIN20)()),
+                 ("Return", PLACE.pattern, "the first card's place after the deal", showing(TWIN20))]
         for key, pattern, what, lost in steps:
             heard = re.compile(pattern)
             found = step(lambda key=key: self.keyboard.press(key), lambda heard=heard: self.ear.take(heard),
@@ -167,7 +171,7 @@ class Player:
         its title bar."""
         if self.tree is None:
             return
-        import a11y
+        from harness import a11y
 
         def active():
             return self.tree.frame.has_state(a11y.pyatspi.STATE_ACTIVE)
@@ -177,7 +181,8 @@ class Player:
             return
         except E2EFailure:
             pass
-        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+        title = "^" + re.escape(design.APPLICATION_NAME)
+        subprocess.run(["xdotool", "search", "--name", title, "windowactivate", "--sync"],
                        env=self.ear.desktop.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(active, 30, "the game's window was not active, and did not become so when it was activated")
 
@@ -378,7 +383,7 @@ class PressingPlayer(Player):
         self.hears_places = False
 
     def deal(self):
-        item = self.tree.menu_item("20 Twins")
+        item = self.tree.menu_item(TWIN20)
         press(item, "the menu item '20 Twins'")
         self.map_cards()
 
@@ -458,9 +463,9 @@ def start_chromium(orca_desktop, page):
 
 
 def play_wayland(arguments):
-    import a11y
+    from harness import a11y
 
-    with reader_desktop.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
+    with reader.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
         game = orca_desktop.start_game(arguments.binary, {"DISPLAY": None, "QT_QPA_PLATFORM": "wayland"})
         Ear(orca_desktop).wait(re.compile(r"Screen reader on"), 30, "that Orca has started")
         player = PressingPlayer(orca_desktop, a11y.GameTree(a11y.application(game.pid)))
@@ -475,18 +480,18 @@ def play_wayland(arguments):
 def play(arguments):
     if arguments.front_end == "wayland":
         return play_wayland(arguments)
-    with reader_desktop.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
+    with reader.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
             game = orca_desktop.start_game(arguments.binary)
         else:
             start_chromium(orca_desktop, arguments.binary)
         ear = Ear(orca_desktop)
-        ear.wait(re.compile(r"Lumen Memory Game"), 60, "the window's title at start")
+        ear.wait(re.compile(re.escape(design.APPLICATION_NAME)), 60, "the window's title at start")
         keyboard = keys.Keyboard(orca_desktop.display)
         try:
             player = Player(orca_desktop, keyboard, web=arguments.front_end == "web")
             if arguments.front_end == "qt":
-                import a11y
+                from harness import a11y
 
                 player.tree = a11y.GameTree(a11y.application(game.pid))
             player.ear.heard = ear.heard
