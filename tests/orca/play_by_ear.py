@@ -181,7 +181,8 @@ class Player:
             return
         except E2EFailure:
             pass
-        title = "^" + re.escape(design.APPLICATION_NAME)
+        # xdotool takes a POSIX regular expression.
+        title = "^" + re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", design.APPLICATION_NAME)
         subprocess.run(["xdotool", "search", "--name", title, "windowactivate", "--sync"],
                        env=self.ear.desktop.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(active, 30, "the game's window was not active, and did not become so when it was activated")
