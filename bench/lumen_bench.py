@@ -23,19 +23,21 @@ from pathlib import Path
 from Xlib import X
 from Xlib.ext import damage, xtest  # noqa: F401  (damage registers the extension's requests)
 
-# The desktop harness of the end-to-end tests: processes, the X server, the window manager.
+# The tests' harness (tests/harness): processes, the X server, the window manager, the screen,
+# and the design's values. bench/run names the build's design file (LUMEN_DESIGN).
 sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-import desktop as harness  # noqa: E402
-import screen as xscreen  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
+from harness import design  # noqa: E402
+from harness import desktop as harness  # noqa: E402
+from harness import screen as xscreen  # noqa: E402
 
 # --- what the screen shows -------------------------------------------------------------------
 
-FACE_DOWN = (216, 228, 248)  # face-down card, and the window's own colour
-REVEAL = (80, 138, 226)  # a card turned up
-BOARD = (255, 255, 192)  # the picture box between the cards
+FACE_DOWN = design.FACE_DOWN  # face-down card, and the window's own colour
+REVEAL = design.REVEAL  # a card turned up
+BOARD = design.BOARD  # the picture box between the cards
 
-CLIENT_WIDTH, CLIENT_HEIGHT = 421, 396
+CLIENT_WIDTH, CLIENT_HEIGHT = design.CLIENT_SIZE
 INTERIOR = (10, 35)  # inside the picture box at client (8, 33) with its 2 px border
 CARD_SIZE = (57, 49)
 PITCH = (64, 56)
@@ -168,12 +170,15 @@ class Screen(xscreen.Screen):
                 # The window manager takes its frame away with the program's window.
                 self.toplevel = self.frame = None
 
-    def wait_for(self, condition, what, timeout=POLL_TIMEOUT_S):
-        deadline = time.perf_counter() + timeout
-        while not condition():
-            if time.perf_counter() > deadline:
-                raise BenchError(f"timed out waiting for {what}")
+    def pump_until(self, condition, what, timeout=POLL_TIMEOUT_S):
+        """The harness's wait, handling the X events that arrive meanwhile instead of sleeping."""
+        def settled():
+            if condition():
+                return True
             self.pump(0.005)
+            return False
+
+        harness.wait_for(settled, timeout, f"timed out waiting for {what}", interval=0)
 
     def popups(self):
         return sorted(w for w in self.mapped if self.created.get(w))
@@ -255,7 +260,7 @@ class Program:
         """Opens Game > New Game; returns the submenu's geometry. With `timings`, appends the
         time from the press on the heading until the menu shows on screen."""
         s = self.screen
-        s.wait_for(lambda: not s.popups(), "menus to close")
+        s.pump_until(lambda: not s.popups(), "menus to close")
         s.move(self.x + 20, self.y + self.menubar // 2)
         if timings is None:
             s.press()
@@ -270,11 +275,11 @@ class Program:
                     raise BenchError("the Game menu did not reach the screen")
             timings.append(time.perf_counter() - start)
         s.release()
-        s.wait_for(lambda: len(s.popups()) >= 1, "the Game menu")
+        s.pump_until(lambda: len(s.popups()) >= 1, "the Game menu")
         game_menu = s.popups()[0]
         gx, gy, gw, gh = s.placement(game_menu)
         s.click(gx + gw // 2, gy + gh // 4)
-        s.wait_for(lambda: len(s.popups()) >= 2, "the New Game menu")
+        s.pump_until(lambda: len(s.popups()) >= 2, "the New Game menu")
         submenu = [w for w in s.popups() if w != game_menu][0]
         return s.placement(submenu)
 
@@ -287,7 +292,7 @@ class Program:
         """Game > New Game > 20 or 36 Twins, untimed; returns once the menus are closed."""
         s = self.screen
         s.click(*self.item_point(self.open_new_game(), size))
-        s.wait_for(lambda: not s.popups(), "menus to close")
+        s.pump_until(lambda: not s.popups(), "menus to close")
 
     def timed_deal(self, size, probes, expected, menu_timings):
         """Chooses the menu item; the time from the button's release until the item's pixel
@@ -309,7 +314,7 @@ class Program:
                 break
             if now > deadline:
                 raise BenchError(f"the {size}-card deal did not reach the screen")
-        s.wait_for(lambda: not s.popups(), "menus to close")
+        s.pump_until(lambda: not s.popups(), "menus to close")
         return elapsed
 
     def settle(self, quiet=QUIET_S, timeout=START_TIMEOUT_S):
@@ -356,7 +361,7 @@ def launch(screen, children, argv, env, name, quiet=QUIET_S, timeout=START_TIMEO
 
 def quit_program(screen, program, timeout=3.0):
     program.children.stop(program.proc, timeout)
-    screen.wait_for(lambda: screen.toplevel is None, "the window to go", timeout=5)
+    screen.pump_until(lambda: screen.toplevel is None, "the window to go", timeout=5)
     screen.pump()
 
 

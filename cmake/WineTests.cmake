@@ -33,14 +33,17 @@ file(CHMOD ${LUMEN_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GR
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMEN_WINE_RUN})
 
 # The desktop of the run: a private X server with a window manager and a fresh prefix, made
-# once before the first Windows test and ended after the last.
-set(lumen_desktop ${PROJECT_SOURCE_DIR}/tests/win32/wine-desktop.sh)
-add_test(NAME wine_desktop_start
-    COMMAND bash ${lumen_desktop} start ${LUMEN_WINE_STATE})
-add_test(NAME wine_desktop_stop
-    COMMAND bash ${lumen_desktop} stop ${LUMEN_WINE_STATE})
+# once before the first Windows test and ended after the last (tests/harness/wine.py).
+find_program(LUMEN_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+foreach(action start stop)
+    add_test(NAME wine_desktop_${action}
+        COMMAND ${LUMEN_SYSTEM_PYTHON} -m harness.wine ${action} ${LUMEN_WINE_STATE}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+endforeach()
 set_tests_properties(wine_desktop_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 set_tests_properties(wine_desktop_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set_tests_properties(wine_desktop_start wine_desktop_stop PROPERTIES LABELS win32
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
 # A GoogleTest program run whole under Wine: starting Wine once per case would cost seconds.
 function(lumen_wine_gtest target)

@@ -6,7 +6,7 @@ load, input latency, idle work and memory in headless Chromium.
                        [--first-paint-only] [--loads N] [--deals N] [--picks N]
                        [--idle-seconds S] [--memory-deals N] [--json FILE]
 
-First, in each engine of --engines (through the test suite's drivers, tests/web/browser.py), the
+First, in each engine of --engines (through the test suite's drivers, tests/harness/browser.py), the
 first paint of the game's page against a page with one div, both from their files. Then, in
 Chromium, the other figures, against a bare page: the game's own page shell
 (window/web/shell.html) with the same menu bar and an empty client area of the same size and
@@ -26,32 +26,39 @@ import time
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+# The design's values, as the web build beside the default page wrote them, unless named.
+os.environ.setdefault("LUMEN_DESIGN", os.path.join(ROOT, "build-web", "lumen_design.json"))
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from browser import (ENGINES, StaticServer, quit_browser, start_browser,  # noqa: E402
-                     start_engine, wait_for)
+from harness import design  # noqa: E402
+from harness.browser import (ENGINES, StaticServer, quit_browser, start_browser,  # noqa: E402
+                             start_engine, wait_for)
 
-TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
+TITLE = design.TITLE
+MENU_TEXTS = {"game1": design.MENU["game"], "newgame1": design.MENU["new_game"], "twin20": design.MENU["twin20"],
+              "twin36": design.MENU["twin36"], "exit1": design.MENU["exit"]}
 
-# The bare page: the shell's menu bar, shown as the game shows it, and an empty client area.
+# The bare page: the shell's menu bar, shown as the game shows it, and an empty client area;
+# the design's values filled in, the title left for %s.
 BARE_SCRIPT = """<script>
 (function () {
-  document.querySelector('title').textContent = %s;
-  const texts = {game1: 'Game', newgame1: 'New Game', twin20: '20 Twins', twin36: '36 Twins', exit1: 'Exit'};
+  document.querySelector('title').textContent = %(title)s;
+  const texts = %(texts)s;
   for (const id in texts) document.getElementById(id).textContent = texts[id];
   const client = document.getElementById('frmmain');
-  client.style.width = '421px'; client.style.height = '396px';
-  client.style.backgroundColor = 'rgb(216,228,248)';
+  client.style.width = '%(width)dpx'; client.style.height = '%(height)dpx';
+  client.style.backgroundColor = '%(colour)s';
   document.getElementById('window').hidden = false;
   window.lumenBare = true;
   const game1 = document.getElementById('game1'), menu = document.getElementById('game1-menu');
   game1.addEventListener('click', () => { menu.hidden = !menu.hidden; });
   game1.focus();
 })();
-</script>"""
+</script>""" % {"title": "%s", "texts": json.dumps(MENU_TEXTS), "width": design.CLIENT_SIZE[0],
+                "height": design.CLIENT_SIZE[1], "colour": design.rgb_css(design.FACE_DOWN)}
 
 # Times, inside the page, an input event on `target` up to the end of the first frame painted
 # after its handlers ran: the event's own time stamp, the end of the handlers, and the moment

@@ -20,13 +20,14 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "wayland")]
+sys.path.insert(0, os.path.join(HERE, ".."))
 
-from desktop import Desktop, E2EFailure, end_group, report, wait_for  # noqa: E402
-import screen as xscreen  # noqa: E402
+from harness import design  # noqa: E402
+from harness import screen as xscreen  # noqa: E402
+from harness.desktop import Desktop, E2EFailure, end_group, report, wait_for  # noqa: E402
 
-FACE_DOWN = (216, 228, 248)
-CLIENT_SIZE = (421, 396)
+FACE_DOWN = design.FACE_DOWN
+CLIENT_SIZE = design.CLIENT_SIZE
 GNOME = {"XDG_CURRENT_DESKTOP": "GNOME"}
 
 
@@ -192,7 +193,7 @@ def main():
         if arguments.platform == "x11":
             desktop = Desktop(arguments.artifacts, scenario)
         else:
-            import weston
+            from harness import weston
 
             desktop = weston.WestonDesktop(arguments.artifacts, scenario, xwayland=False)
         with desktop:

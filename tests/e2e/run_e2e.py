@@ -17,18 +17,20 @@ import subprocess
 import sys
 import time
 
-# The modules beside this script; no bytecode caches in the source tree.
+# The harness (tests/harness); no bytecode caches in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from desktop import E2EFailure, Desktop, prepare, report, scenario_parser, step, wait_for  # noqa: E402
-from screen import wait_pixels  # noqa: E402
+from harness import design  # noqa: E402
+from harness.desktop import E2EFailure, Desktop, prepare, report, scenario_parser, step, wait_for  # noqa: E402
+from harness.screen import wait_pixels  # noqa: E402
 
-TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
-CLIENT_SIZE = (421, 396)
-MENU_CAPTIONS = ["Game", "New Game", "20 Twins", "36 Twins", "Exit"]
-DEAL_20 = ["Game", "New Game", "20 Twins"]
-DEAL_36 = ["Game", "New Game", "36 Twins"]
+TITLE = design.TITLE
+CLIENT_SIZE = design.CLIENT_SIZE
+GAME, NEW_GAME, TWIN20, TWIN36, EXIT = (design.MENU[key] for key in ("game", "new_game", "twin20", "twin36", "exit"))
+MENU_CAPTIONS = [GAME, NEW_GAME, TWIN20, TWIN36, EXIT]
+DEAL_20 = [GAME, NEW_GAME, TWIN20]
+DEAL_36 = [GAME, NEW_GAME, TWIN36]
 
 
 def expect(condition, message):
@@ -40,9 +42,7 @@ class Run:
     """One scenario against one started game."""
 
     def __init__(self, desktop, arguments):
-        import a11y
-        import play
-        import screen
+        from harness import a11y, play, screen
 
         self.a11y, self.play, self.screen_module = a11y, play, screen
         self.desktop = desktop
@@ -141,7 +141,7 @@ class Run:
         return self.play.Player(board, self.click_card, pause_shot=pause_shot)
 
     def choose_exit(self):
-        self.play.choose_menu(self.tree, self.screen, ["Game", "Exit"])
+        self.play.choose_menu(self.tree, self.screen, [GAME, EXIT])
 
     def check_exit_status(self):
         status = self.desktop.wait_game_exit(15)
@@ -247,9 +247,9 @@ class Run:
         for caption in MENU_CAPTIONS:
             item = self.tree.menu_item(caption)
             expect(item.role == "menu item", f"{caption!r} is a {item.role}, expected a menu item")
-        games = self.tree.menu_item("Game").children()
+        games = self.tree.menu_item(GAME).children()
         expect(games and games[0].role == "popup menu" and
-               [child.name for child in games[0].children()] == ["New Game", "Exit"],
+               [child.name for child in games[0].children()] == [NEW_GAME, EXIT],
                "the Game menu does not hold 'New Game' then 'Exit'")
         label = self.tree.label_at(*self.play.SECONDS_LABEL_AT)
         expect(label is not None and label.role == "label", "the seconds label is missing from the tree")
@@ -257,7 +257,7 @@ class Run:
 
     def scenario_deal(self):
         """The menu opens and deals both boards, each face down on its grid."""
-        game_item = self.tree.menu_item("Game")
+        game_item = self.tree.menu_item(GAME)
         popup = game_item.children()[0]
         step(lambda: self.screen.click(*game_item.centre()), lambda: popup.showing, "clicking 'Game' opened no menu",
              lost=lambda: not popup.showing)
@@ -555,8 +555,8 @@ class Run:
             except self.play.GLib.GError:
                 return None  # the object has left the tree
 
-        board = press_deal("20 Twins", 20)
-        for caption, size in (("36 Twins", 36), ("20 Twins", 20), ("20 Twins", 20)):
+        board = press_deal(TWIN20, 20)
+        for caption, size in ((TWIN36, 36), (TWIN20, 20), (TWIN20, 20)):
             player = self.play.Player(board, self.press_card)
             first, partner = known_pair(player, board)
             old_cards = board.cards
@@ -635,11 +635,11 @@ class Run:
         print(f"the last board was cleared: {label.name}")
 
         # Exit chosen during a pause ends the program once the pick has been judged.
-        board = press_deal("20 Twins", 20)
+        board = press_deal(TWIN20, 20)
         player = self.play.Player(board, self.press_card)
         one, two = board.cards[:2]
         player.first_pick(one)
-        second_pick_then(player, one, two, lambda: self.press(self.tree.menu_item("Exit"), "the menu item 'Exit'"))
+        second_pick_then(player, one, two, lambda: self.press(self.tree.menu_item(EXIT), "the menu item 'Exit'"))
         status = self.desktop.wait_game_exit(30)
         expect(status == 0, f"Exit chosen during the pause ended the game with status {status}, expected 0")
         print("Exit chosen during a pause ended the game with status 0")

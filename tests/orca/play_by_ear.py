@@ -24,11 +24,14 @@ import sys
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..")]
 
 import keys  # noqa: E402
-import reader_desktop  # noqa: E402
-from desktop import E2EFailure, report, step, wait_for  # noqa: E402
+from harness import design, reader  # noqa: E402
+from harness.desktop import E2EFailure, report, step, wait_for  # noqa: E402
+
+GAME, NEW_GAME, TWIN20 = (design.MENU[key] for key in ("game", "new_game", "twin20"))
 
 ROWS, COLUMNS = 4, 5
 PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
@@ -128,9 +131,9 @@ class Player:
             else:
                 raise E2EFailure("Orca+A did not turn focus mode on")
             self.keyboard.press("Return")
-            self.ear.wait(re.compile(r"^New Game\b"), 30, "New Game")
+            self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
             self.keyboard.press("Right")
-            self.ear.wait(re.compile(r"^20 Twins\b"), 30, "20 Twins")
+            self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, TWIN20)
             self.keyboard.press("Return")
         else:
             self.deal_from_menu_bar()
@@ -167,12 +170,13 @@ class Player:
             return lambda: self.tree.menu_item(caption).showing
 
         def heard_or_selected(heard):
-            return lambda: self.ear.take(heard) or (again and self.tree.menu_item("Game").focused)
+            return lambda: self.ear.take(heard) or (again and self.tree.menu_item(GAME).focused)
 
-        steps = [("Alt_L", r"^Game\.?$", "the Game menu", lambda: not self.tree.menu_item("Game").focused),
-                 ("Down", r"^New Game\b", "New Game", lambda: not showing("New Game")()),
-                 ("Right", r"^20 Twins\b", "20 Twins", lambda: not showing("20 Twins")()),
-                 ("Return", PLACE.pattern, "the first card's place after the deal", showing("20 Twins"))]
+        steps = [("Alt_L", rf"^{re.escape(GAME)}\.?$", f"the {GAME} menu",
+                  lambda: not self.tree.menu_item(GAME).focused),
+                 ("Down", rf"^{re.escape(NEW_GAME)}\b", NEW_GAME, lambda: not showing(NEW_GAME)()),
+                 ("Right", rf"^{re.escape(TWIN20)}\b", TWIN20, lambda: not showing(TWIN20)()),
+                 ("Return", PLACE.pattern, "the first card's place after the deal", showing(TWIN20))]
         for key, pattern, what, lost in steps:
             heard = re.compile(pattern)
             result = heard_or_selected(heard) if key == "Alt_L" else lambda heard=heard: self.ear.take(heard)
@@ -190,8 +194,8 @@ class Player:
             return
 
         def open_menus():
-            return [caption for caption in ("New Game", "20 Twins") if self.tree.menu_item(caption).showing] + \
-                (["the menu bar"] if self.tree.menu_item("Game").focused else [])
+            return [caption for caption in (NEW_GAME, TWIN20) if self.tree.menu_item(caption).showing] + \
+                (["the menu bar"] if self.tree.menu_item(GAME).focused else [])
 
         for _ in range(3):
             if not open_menus():
@@ -208,12 +212,12 @@ class Player:
         """What the window and its menus look like now, for a failure's message."""
         if self.tree is None:
             return "no tree"
-        import a11y
+        from harness import a11y
         try:
             return (f"window active: {self.tree.frame.has_state(a11y.pyatspi.STATE_ACTIVE)}, "
-                    f"Game selected: {self.tree.menu_item('Game').focused}, "
-                    f"New Game showing: {self.tree.menu_item('New Game').showing}, "
-                    f"20 Twins showing: {self.tree.menu_item('20 Twins').showing}")
+                    f"{GAME} selected: {self.tree.menu_item(GAME).focused}, "
+                    f"{NEW_GAME} showing: {self.tree.menu_item(NEW_GAME).showing}, "
+                    f"{TWIN20} showing: {self.tree.menu_item(TWIN20).showing}")
         except Exception as error:  # the tree may change while it is read
             return f"the tree could not be read: {error}"
 
@@ -223,7 +227,7 @@ class Player:
         its title bar."""
         if self.tree is None:
             return
-        import a11y
+        from harness import a11y
 
         def active():
             return self.tree.frame.has_state(a11y.pyatspi.STATE_ACTIVE)
@@ -233,7 +237,9 @@ class Player:
             return
         except E2EFailure:
             pass
-        subprocess.run(["xdotool", "search", "--name", "^Lumen Memory Game", "windowactivate", "--sync"],
+        # xdotool takes a POSIX regular expression.
+        title = "^" + re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", design.APPLICATION_NAME)
+        subprocess.run(["xdotool", "search", "--name", title, "windowactivate", "--sync"],
                        env=self.ear.desktop.env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(active, 30, "the game's window was not active, and did not become so when it was activated")
 
@@ -434,7 +440,7 @@ class PressingPlayer(Player):
         self.hears_places = False
 
     def deal(self):
-        item = self.tree.menu_item("20 Twins")
+        item = self.tree.menu_item(TWIN20)
         press(item, "the menu item '20 Twins'")
         self.map_cards()
 
@@ -514,9 +520,9 @@ def start_chromium(orca_desktop, page):
 
 
 def play_wayland(arguments):
-    import a11y
+    from harness import a11y
 
-    with reader_desktop.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
+    with reader.OrcaWestonDesktop(arguments.artifacts, "orca-wayland") as orca_desktop:
         game = orca_desktop.start_game(arguments.binary, {"DISPLAY": None, "QT_QPA_PLATFORM": "wayland"})
         Ear(orca_desktop).wait(re.compile(r"Screen reader on"), 30, "that Orca has started")
         player = PressingPlayer(orca_desktop, a11y.GameTree(a11y.application(game.pid)))
@@ -531,18 +537,18 @@ def play_wayland(arguments):
 def play(arguments):
     if arguments.front_end == "wayland":
         return play_wayland(arguments)
-    with reader_desktop.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
+    with reader.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
             game = orca_desktop.start_game(arguments.binary)
         else:
             start_chromium(orca_desktop, arguments.binary)
         ear = Ear(orca_desktop)
-        ear.wait(re.compile(r"Lumen Memory Game"), 60, "the window's title at start")
+        ear.wait(re.compile(re.escape(design.APPLICATION_NAME)), 60, "the window's title at start")
         keyboard = keys.Keyboard(orca_desktop.display)
         try:
             player = Player(orca_desktop, keyboard, web=arguments.front_end == "web")
             if arguments.front_end == "qt":
-                import a11y
+                from harness import a11y
 
                 player.tree = a11y.GameTree(a11y.application(game.pid))
             player.ear.heard = ear.heard

@@ -17,11 +17,12 @@ import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+# The harness, and the X11 scenarios that run here as well.
+sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "e2e")]
 
-from desktop import E2EFailure, prepare, report, scenario_parser, wait_for  # noqa: E402
+from harness import weston  # noqa: E402
+from harness.desktop import E2EFailure, prepare, report, scenario_parser, wait_for  # noqa: E402
 import run_e2e  # noqa: E402
-import weston  # noqa: E402
 
 TITLE = run_e2e.TITLE
 CLIENT_SIZE = run_e2e.CLIENT_SIZE
@@ -45,8 +46,7 @@ class WaylandRun(run_e2e.Run):
     """One scenario against one game on the Weston desktop."""
 
     def __init__(self, desktop, arguments, screen, extra_env=None, game_arguments=()):
-        import a11y
-        import play
+        from harness import a11y, play
 
         self.a11y, self.play, self.screen_module = a11y, play, weston.xscreen
         self.desktop = desktop

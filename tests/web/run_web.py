@@ -22,34 +22,37 @@ import time
 import traceback
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from browser import (ENGINES, PageFailure, StaticServer, expect, quit_browser,  # noqa: E402
-                     screenshot_pixels, start_engine, wait_for)
+from harness import design  # noqa: E402
+from harness.browser import (ENGINES, PageFailure, StaticServer, expect, quit_browser,  # noqa: E402
+                             screenshot_pixels, start_engine, wait_for)
 
-TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
-CLIENT_SIZE = (421, 396)
-FACE_DOWN = (216, 228, 248)
-REVEALED = (80, 138, 226)
-BOARD = (255, 255, 192)
-CARD_SIZE = (57, 49)
+TITLE = design.TITLE
+CLIENT_SIZE = design.CLIENT_SIZE
+FACE_DOWN = design.FACE_DOWN
+REVEALED = design.REVEAL
+BOARD = design.BOARD
+CARD_SIZE = design.CARD_SIZE
 # The picture box during a game, in the client area, and the grids of the two boards inside
-# its interior: (cards, per row, first left, first top), pitch 64 x 56 pixels.
-PICTURE_BOX = (8, 33, 400, 353)
+# its interior: (cards, per row, first left, first top), at the design's pitch.
+PICTURE_BOX = tuple(design.VALUES["board"]["pixels"])
 MENU_BAR = (240, 240, 240)
 MENU_HIGHLIGHT = (48, 120, 208)
 GRIDS = {20: (20, 5, 40, 60), 36: (36, 6, 8, 8)}
 # The design's colours of the 3-D edges (Windows' default scheme) and of the seconds' text.
-EDGE = {"dark shadow": (105, 105, 105), "shadow": (160, 160, 160), "light": (227, 227, 227),
-        "highlight": (255, 255, 255)}
-BUTTON_TEXT = "rgb(0, 0, 0)"
-PITCH = (64, 56)
-MENU = {"Game": "game1", "New Game": "newgame1", "20 Twins": "twin20", "36 Twins": "twin36",
-        "Exit": "exit1"}
+EDGE = {"dark shadow": design.SYSTEM_COLOURS["edge_dark_shadow"], "shadow": design.SYSTEM_COLOURS["edge_shadow"],
+        "light": design.SYSTEM_COLOURS["edge_light"], "highlight": design.SYSTEM_COLOURS["edge_highlight"]}
+BUTTON_TEXT = "rgb({}, {}, {})".format(*design.SYSTEM_COLOURS["button_text"])
+PITCH = design.PITCH
+GAME, NEW_GAME, TWIN20, TWIN36, EXIT = (design.MENU[key] for key in ("game", "new_game", "twin20", "twin36", "exit"))
+TWINS = {20: TWIN20, 36: TWIN36}
+MENU = {GAME: "game1", NEW_GAME: "newgame1", TWIN20: "twin20", TWIN36: "twin36",
+        EXIT: "exit1"}
 COMPLETION = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 PAUSE_LIMIT = 5  # seconds that a judgement may take at most before a check gives up
 # Seconds that a wait for the page to show a change gives up after: a busy machine may take
@@ -187,7 +190,7 @@ class Run:
             ActionChains(self.driver, duration=MOVE_MS).move_to_element(item).click().perform()
 
     def deal(self, size):
-        self.choose("Game", "New Game", f"{size} Twins")
+        self.choose(GAME, NEW_GAME, TWINS[size])
         wait_for(lambda: len(self.cards()) == size, 10, f"the {size}-card board did not appear")
 
     # --- input through the browser's own input pipeline (DevTools), for taps and quick clicks --
@@ -386,7 +389,7 @@ def scenario_window(run):
            f"the Game heading is highlighted at start: {bar}, {sorted(colours)[:8]}")
     run.shot("start")
     # The menu opens by pointer and names its items for a screen reader.
-    run.choose("Game", "New Game")
+    run.choose(GAME, NEW_GAME)
     for caption, element_id in MENU.items():
         element = run.element(element_id)
         expect(element.accessible_name == caption,
@@ -598,12 +601,12 @@ def scenario_clock(run):
             .observe(label, {childList: true, characterData: true, subtree: true});""")
     # The deal is made half-way through a second, so that a clock started out of step with the
     # time of day would change the label half a second late.
-    run.choose("Game", "New Game")
+    run.choose(GAME, NEW_GAME)
     run.driver.execute_async_script(
         "const done = arguments[0]; const wait = () => {"
         " const ms = Date.now() % 1000; if (ms >= 400 && ms < 550) done(); else setTimeout(wait, 5); };"
         "wait();")
-    run.choose("20 Twins")
+    run.choose(TWIN20)
     wait_for(lambda: len(run.cards()) == 20, CHANGE_LIMIT, "the 20-card board did not appear")
 
     def counted():
@@ -844,7 +847,7 @@ def scenario_exit(run):
     """Exit ends the game with a board in play; only a reload starts afresh."""
     run.deal(20)
     run.click(run.cards()[0]["id"])
-    run.choose("Game", "Exit")
+    run.choose(GAME, EXIT)
     wait_for(lambda: run.shown("ended"), 5, "the page did not show that the game has ended")
     expect(not run.shown("frmmain") and not run.shown("menubar"), "the window is still shown")
     expect(run.cards() == [], "cards are left after Exit")
@@ -900,7 +903,7 @@ def scenario_trapped(run):
     run.click(second)
     caption, text = message_box(run)
     expect(text == "Injected fault in the pause", f"the box says {text!r}")
-    expect(caption == "Lumen Memory Game", f"the box's caption is {caption!r}")
+    expect(caption == design.APPLICATION_NAME, f"the box's caption is {caption!r}")
     run.shot("box")
     # The box is modal: a click on the client area, a card or the menu does not reach the
     # game while it shows, nor afterwards.
@@ -924,7 +927,7 @@ def scenario_trapped(run):
 def scenario_untrapped(run):
     """A fault in a clock tick, which has no trap, shows its box and then ends the game."""
     run.open("file://" + run.fault_page + "#untrapped")
-    run.choose("Game", "New Game", "20 Twins")
+    run.choose(GAME, NEW_GAME, TWIN20)
     caption, text = message_box(run)
     expect(text == "Injected fault in the clock", f"the box says {text!r}")
     run.shot("box")
@@ -1392,7 +1395,7 @@ def scenario_installable(run):
         expect(manifest.get("errors") == [] and manifest.get("url", "").endswith(
             "/manifest.webmanifest"), f"the manifest was not found or not parsed: {manifest}")
         data = json.loads(manifest["data"])
-        expect(data["name"] == "Lumen Memory Game" and data["display"] == "standalone" and
+        expect(data["name"] == design.APPLICATION_NAME and data["display"] == "standalone" and
                data["short_name"] and data["start_url"] and data["theme_color"] and
                data["background_color"], f"the manifest says {data}")
         sizes = {icon["sizes"] for icon in data["icons"]}
@@ -1695,7 +1698,7 @@ def scenario_first_paint(run):
             "return [document.querySelector('title').textContent,"
             " document.getElementById('game1').textContent,"
             " !!document.getElementById('lblsecond')]")
-        expect(seen == [TITLE, "Game", False], f"before the program the page has {seen}")
+        expect(seen == [TITLE, GAME, False], f"before the program the page has {seen}")
         rect = run.element("frmmain").rect
         expect((round(rect["width"]), round(rect["height"])) == CLIENT_SIZE,
                f"before the program the client area is {rect}")

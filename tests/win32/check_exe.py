@@ -11,7 +11,12 @@ import struct
 import subprocess
 import sys
 
-TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
+# The harness (tests/harness); no bytecode caches in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import design  # noqa: E402
+
+TITLE = design.TITLE
 # Windows' own DLLs that any Windows installation has; nothing else may be imported.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleacc.dll", "msvcrt.dll",
                "advapi32.dll", "shell32.dll", "comctl32.dll", "uxtheme.dll", "ucrtbase.dll"}
@@ -19,10 +24,10 @@ MAX_SIZE = 1024 * 1024
 VERSION_STRINGS = [
     ("CompanyName", "www.lumengames.example.org"),
     ("ProductName", TITLE),
-    ("FileVersion", "1.00"),
-    ("ProductVersion", "1.00"),
-    ("InternalName", "Lumen Memory Game"),
-    ("OriginalFilename", "Lumen Memory Game.exe"),
+    ("FileVersion", design.VERSION),
+    ("ProductVersion", design.VERSION),
+    ("InternalName", design.APPLICATION_NAME),
+    ("OriginalFilename", f"{design.APPLICATION_NAME}.exe"),
 ]
 
 failures = []

@@ -7,7 +7,6 @@ Usage: e2e.py --wine-run WRAPPER --game EXE --probe EXE --display-file FILE --sc
 import argparse
 import contextlib
 import json
-import math
 import os
 import re
 import subprocess
@@ -16,23 +15,27 @@ import threading
 import time
 import traceback
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from desktop import E2EFailure, step, wait_for  # noqa: E402
-from screen import Screen  # noqa: E402
+# The harness (tests/harness); no bytecode caches in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import design  # noqa: E402
+from harness.screen import Screen  # noqa: E402
+from harness.waiting import E2EFailure, step, wait_for  # noqa: E402
 
-TITLE = "Lumen Memory Game - Game created by www.LumenGames.example.org "
-FACE_DOWN = (216, 228, 248)
-REVEAL = (80, 138, 226)
-BOARD = (255, 255, 192)
+TITLE = design.TITLE
+FACE_DOWN = design.FACE_DOWN
+REVEAL = design.REVEAL
+BOARD = design.BOARD
 FIRST_CARD_ID = 1000
+PITCH_TWIPS = tuple(design.VALUES["pitch"]["twips"])
 # The grids of the two boards, in twips inside the picture box.
 LAYOUTS = {
-    20: {"columns": 5, "rows": 4, "origin": (600, 900), "pitch": (960, 840)},
-    36: {"columns": 6, "rows": 6, "origin": (120, 120), "pitch": (960, 840)},
+    20: {"columns": 5, "rows": 4, "origin": (600, 900), "pitch": PITCH_TWIPS},
+    36: {"columns": 6, "rows": 6, "origin": (120, 120), "pitch": PITCH_TWIPS},
 }
-CLIENT_TWIPS = (6315, 5940)
-BOARD_TWIPS = (120, 500)
-CARD_TWIPS = (855, 735)
+CLIENT_TWIPS = design.CLIENT_TWIPS
+BOARD_TWIPS = design.BOARD_TWIPS
+CARD_TWIPS = design.CARD_TWIPS
 SECONDS_TEXT = re.compile(r"^(\d+) Seconds$")
 COMPLETE_TEXT = re.compile(r"^You have completed the game in (\d+) Seconds and (\d+) Attempts\.$")
 WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME = 0x00010000, 0x00020000, 0x00040000
@@ -40,9 +43,7 @@ WS_SYSMENU, WS_CAPTION = 0x00080000, 0x00C00000
 WS_EX_CLIENTEDGE = 0x200
 
 
-def pixels(twips, dpi=96):
-    """Twips to pixels at `dpi`, rounding halves away from zero."""
-    return int(math.floor(twips / 15 * dpi / 96 + 0.5))
+pixels = design.pixels
 
 
 def scaled(pair, dpi=96):
@@ -665,7 +666,7 @@ class Run:
                         "the closed card is still there")
         self.menu(0, 0)  # 20 Twins again: the re-deal
         box = self.probe.wait(lambda s: s.box(), 30, "no message box showed")
-        check(box.text == "Lumen Memory Game", f"the box's caption is {box.text!r}, not the application's name")
+        check(box.text == design.APPLICATION_NAME, f"the box's caption is {box.text!r}, not the application's name")
         texts = [w.text for w in self.probe.latest().windows if w.parent == box.hwnd and w.text]
         check("Card 5 cannot be destroyed" in texts, f"the box reads {texts}")
         buttons = [w.text for w in self.probe.latest().windows

@@ -14,30 +14,16 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.remote.webelement import WebElement
 
+from . import desktop
+from .waiting import E2EFailure, wait_for  # noqa: F401  (the page's tests take wait_for from here too)
 
-class PageFailure(AssertionError):
-    """A check of the page failed; the message says what was expected and what was seen."""
+# A check of the page failed; the message says what was expected and what was seen.
+PageFailure = E2EFailure
 
 
 def expect(condition, message):
     if not condition:
         raise PageFailure(message)
-
-
-def wait_for(condition, timeout, message, interval=0.02):
-    """Polls `condition` until it returns a true value or `timeout` seconds have passed.
-
-    `message` may be a function: it is called when the wait gives up, so that it can tell
-    what the page showed then rather than before the wait."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            text = message() if callable(message) else message
-            raise PageFailure(f"{text} (waited {timeout} s)")
-        time.sleep(interval)
 
 
 def find_chromium():
@@ -435,35 +421,30 @@ class BidiDriver:
 
 class PrivateDisplay:
     """An X server of its own (Xvfb) with a window manager (openbox), for a browser that needs a
-    display."""
+    display: the desktop's own start of both (desktop.py)."""
 
     def __init__(self, width, height, home):
-        import subprocess
-
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise PageFailure("Xvfb did not start")
-        self.display = f":{number}"
         env = private_env(home)
-        env["DISPLAY"] = self.display
+        self.processes = []
+
+        def start(argv, **options):
+            process = desktop.spawn(argv, env, os.devnull, **options)
+            self.processes.append(process)
+            return process
+
+        try:
+            self.display = desktop.start_xvfb(start, size=(width, height), logs="Xvfb's output")
+            env["DISPLAY"] = self.display
+            desktop.start_openbox(start, self.display, ["openbox"])
+        except BaseException:
+            self.close()
+            raise
         self.env = env
-        self.manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
 
     def close(self):
-        for process in (self.manager, self.server):
-            process.terminate()
-            try:
-                process.wait(10)
-            except Exception:  # noqa: BLE001
-                process.kill()
+        for process in reversed(self.processes):
+            desktop.end_group(process)
+        self.processes.clear()
 
 
 def start_webkit(width, height):

@@ -8,7 +8,7 @@ import zlib
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
-from desktop import E2EFailure, wait_for
+from .waiting import E2EFailure, wait_for
 
 # _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 MWM_HINTS_FUNCTIONS = 1 << 0

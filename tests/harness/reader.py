@@ -11,16 +11,11 @@ import fcntl
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
-
-import desktop  # noqa: E402
-from desktop import E2EFailure, wait_for  # noqa: E402
+from . import desktop
+from .waiting import E2EFailure, wait_for
 
 # Orca's own debug file is never flushed; line buffering makes it readable while Orca runs.
 ORCA_CUSTOMIZATIONS = """import orca.debug
@@ -218,7 +213,7 @@ class OrcaDesktop(desktop.Desktop):
 
 
 def _weston():
-    import weston
+    from . import weston
 
     return weston
 

@@ -2,8 +2,9 @@
 
 Everything a run starts carries a marker in its environment, so that the teardown can find
 and end every process it caused, including those that the buses start on demand. The pieces
-that the benchmark (bench/lumen_bench.py) uses as well stand alone: a process started in a
-process group of its own and ended with it, a private Xvfb, and openbox taking the screen.
+that the benchmark (bench/lumen_bench.py), the Windows tests' desktop (wine.py) and the
+browsers' display (browser.py) use as well stand alone: a process started in a process group
+of its own and ended with it, a private Xvfb, and openbox taking the screen.
 """
 
 import argparse
@@ -17,9 +18,7 @@ import time
 import traceback
 import uuid
 
-
-class E2EFailure(Exception):
-    """A check of the game failed; the message says what was expected and what was seen."""
+from .waiting import E2EFailure, step, wait_for  # noqa: F401  (the runners take them from here too)
 
 
 # Programs and Python modules a run needs, with the Debian package that ships each.
@@ -321,12 +320,14 @@ def end_group(process, timeout=3.0):
         pass
 
 
-def start_xvfb(start, options=(), timeout=30, logs="its log"):
-    """Starts Xvfb on a free display (1280x1024x24) through `start(argv, pass_fds=...)`, which
-    returns the process; returns the display's name once the server has reported it."""
+def start_xvfb(start, options=(), timeout=30, logs="its log", size=(1280, 1024)):
+    """Starts Xvfb on a free display (1280x1024x24 unless `size` says otherwise) through
+    `start(argv, pass_fds=...)`, which returns the process; returns the display's name once the
+    server has reported it. The server picks the display itself (-displayfd): no two runs race
+    for one number."""
     read_end, write_end = os.pipe()
     try:
-        start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
                "-nolisten", "tcp", "-noreset", *options], pass_fds=(write_end,))
     finally:
         os.close(write_end)
@@ -357,61 +358,6 @@ def start_openbox(start, display, argv, timeout=30):
                  "openbox did not take over the screen")
     finally:
         connection.close()
-
-
-# Tests of an error that says a read met an object which had left the accessibility tree while
-# it was read (a deal replaces the cards); a11y adds its own. Such a read is not an answer: the
-# wait reads again.
-VANISHED = []
-
-
-def vanished(error):
-    return any(test(error) for test in VANISHED)
-
-
-def wait_for(condition, timeout, message, interval=0.02):
-    """Polls `condition` until it returns a true value, which is returned.
-
-    A read that meets a vanished object counts as "not yet"; only the state at the end of the
-    wait decides. `message` may be a function, called when the wait gives up, to tell what was
-    seen then."""
-    deadline = time.monotonic() + timeout
-    while True:
-        gone = None
-        try:
-            value = condition()
-        except Exception as error:  # noqa: BLE001 - only vanished objects are let through
-            if not vanished(error):
-                raise
-            value, gone = None, error
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            text = message() if callable(message) else message
-            if gone is not None:
-                text += f"; the last read met an object that had left the tree ({gone})"
-            raise E2EFailure(f"{text} (waited {timeout} s)")
-        time.sleep(interval)
-
-
-def step(act, result, what, timeout=30, notice_after=10, lost=None):
-    """Does `act` once, then waits for `result`, the state it causes, and returns it.
-
-    A step may be lost (a key or click that came before the window took it): when `result` has
-    not come after `notice_after` s and `lost()` says the state that the step acts on is still
-    there unchanged, the step is done once more, and the failure says so. Without `lost` the
-    step is never repeated."""
-    act()
-    try:
-        return wait_for(result, notice_after, "")
-    except E2EFailure:
-        pass
-    if lost is None or not lost():
-        return wait_for(result, max(timeout - notice_after, 1), what)
-    act()
-    return wait_for(result, max(timeout - notice_after, 1),
-                    lambda: f"{what() if callable(what) else what}, also after the step was repeated once "
-                            f"(nothing had come of it in {notice_after} s)")
 
 
 def report(scenario, artifacts, play):

@@ -25,7 +25,7 @@
         }                                                                                          \
     } while (false)
 
-namespace e2e {
+namespace fixture {
 
 inline constexpr QSize kClientSize{421, 396};
 inline constexpr QSize kCardSize{57, 49};
@@ -119,4 +119,4 @@ private:
     std::unique_ptr<window::qt::frmmain> form_;
 };
 
-} // namespace e2e
+} // namespace fixture

@@ -10,12 +10,12 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-import desktop  # noqa: E402
-from desktop import E2EFailure, wait_for  # noqa: E402
+from . import waiting  # noqa: E402
+from .waiting import E2EFailure, wait_for  # noqa: E402
 
 FACE_DOWN = "Face-down card"
 
-# The game's thread answers nothing while it sleeps through a judgement, so calls wait long.
+# Calls may wait long: many clicks queued behind judgement pauses keep the game's thread busy.
 Atspi.set_timeout(20000, 60000)
 
 
@@ -25,7 +25,7 @@ def vanished(error):
                                                or "UnknownObject" in str(error))
 
 
-desktop.VANISHED.append(vanished)
+waiting.VANISHED.append(vanished)
 
 
 class Node:

@@ -7,25 +7,26 @@ their accessible names, and whether a card is still on the board.
 import re
 import time
 
-from a11y import FACE_DOWN
-from screen import wait_pixels
-from desktop import E2EFailure, step, wait_for
+from . import design
+from .a11y import FACE_DOWN
+from .screen import wait_pixels
+from .waiting import E2EFailure, step, wait_for
 
-REVEAL_COLOUR = (80, 138, 226)
-FACE_DOWN_COLOUR = (216, 228, 248)
-BOARD_COLOUR = (255, 255, 192)
+REVEAL_COLOUR = design.REVEAL
+FACE_DOWN_COLOUR = design.FACE_DOWN
+BOARD_COLOUR = design.BOARD
 
-CARD_SIZE = (57, 49)
-PICTURE_AT = (8, 33)  # in the client area, while a board is dealt
+CARD_SIZE = design.CARD_SIZE
+PICTURE_AT = design.BOARD_AT  # in the client area, while a board is dealt
 PICTURE_BORDER = 2
-SECONDS_LABEL_AT = (312, 8)
-SECONDS_LABEL_SIZE = (105, 33)
-COMPLETE_LABEL_AT = (8, 133)
+SECONDS_LABEL_AT = design.SECONDS_LABEL_AT
+SECONDS_LABEL_SIZE = design.SECONDS_LABEL_SIZE
+COMPLETE_LABEL_AT = design.COMPLETE_LABEL_AT
 
 # Card grids inside the picture box: columns, rows, first card's corner, pitch.
 LAYOUTS = {
-    20: {"columns": 5, "rows": 4, "origin": (40, 60), "pitch": (64, 56)},
-    36: {"columns": 6, "rows": 6, "origin": (8, 8), "pitch": (64, 56)},
+    20: {"columns": 5, "rows": 4, "origin": (40, 60), "pitch": design.PITCH},
+    36: {"columns": 6, "rows": 6, "origin": (8, 8), "pitch": design.PITCH},
 }
 
 SECONDS_TEXT = re.compile(r"^(\d+) Seconds$")
@@ -182,7 +183,8 @@ class Player:
 
     def second_pick(self, first, second):
         """Turns the second card; returns True for a pair, once the judgement is over."""
-        # Read before the turn: while the game judges, the accessibility tree does not answer.
+        # Read before the turn, so that the screenshot of the pause needs no read of its own. The
+        # game answers the accessibility tree during the pause too; only actions wait for it.
         places = [first.extents(), second.extents()]
         self.last_turn_started = time.monotonic()
         self.turn(second)

@@ -1,6 +1,6 @@
 """A private Wayland desktop for one run: a headless Weston, optionally with XWayland, and the buses.
 
-The X side of the desktop tests (tests/e2e) is reused: the same process marking and teardown,
+The X side of the desktop (desktop.py, screen.py) is reused: the same process marking and teardown,
 the same buses, the same X input and window properties where XWayland serves the game.
 """
 
@@ -12,8 +12,8 @@ import tempfile
 import threading
 import time
 
-from desktop import Desktop, E2EFailure, check_socket_path, missing_requirements, wait_for
-import screen as xscreen
+from . import screen as xscreen
+from .desktop import Desktop, E2EFailure, check_socket_path, missing_requirements, wait_for
 
 SCREEN_SIZE = (1280, 1024)
 # The least time from a button's release to the next press through XWayland (see click).

@@ -57,27 +57,27 @@ void HighDpi::logicalGeometryIsAsDesigned_data() {
 
 void HighDpi::logicalGeometryIsAsDesigned() {
     QFETCH(int, cards);
-    e2e::Window window;
+    fixture::Window window;
     if (QTest::currentTestFailed()) {
         return;
     }
     QCOMPARE(window.form().devicePixelRatio(), factor_);
     QCOMPARE(window.form().windowHandle()->devicePixelRatio(), factor_);
-    QCOMPARE(window.clientArea()->size(), e2e::kClientSize);
+    QCOMPARE(window.clientArea()->size(), fixture::kClientSize);
     const int menuHeight = window.form().menuBar()->height();
     QCOMPARE(window.form().size(),
-             QSize(e2e::kClientSize.width(), e2e::kClientSize.height() + menuHeight));
+             QSize(fixture::kClientSize.width(), fixture::kClientSize.height() + menuHeight));
     QCOMPARE(window.clientArea()->pos(), QPoint(0, menuHeight));
 
     E2E_STEP(window.deal(cards));
-    QCOMPARE(window.picture()->pos(), e2e::kPictureAt);
-    QCOMPARE(window.interior()->pos(), QPoint(e2e::kPictureBorder, e2e::kPictureBorder));
+    QCOMPARE(window.picture()->pos(), fixture::kPictureAt);
+    QCOMPARE(window.interior()->pos(), QPoint(fixture::kPictureBorder, fixture::kPictureBorder));
     QCOMPARE(window.secondsLabel()->geometry(), QRect(312, 8, 105, 33));
     const QList<CardButton*> order = window.cardsInReadingOrder();
-    const QList<QPoint> cells = e2e::expectedCells(cards);
+    const QList<QPoint> cells = fixture::expectedCells(cards);
     QCOMPARE(order.size(), cells.size());
     for (qsizetype i = 0; i < order.size(); ++i) {
-        QCOMPARE(order[i]->geometry(), QRect(cells[i], e2e::kCardSize));
+        QCOMPARE(order[i]->geometry(), QRect(cells[i], fixture::kCardSize));
         QCOMPARE(order[i]->devicePixelRatio(), factor_);
     }
 }
@@ -90,7 +90,7 @@ void HighDpi::clientAreaGrabsAtDevicePixels_data() {
 
 void HighDpi::clientAreaGrabsAtDevicePixels() {
     QFETCH(int, cards);
-    e2e::Window window;
+    fixture::Window window;
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -98,8 +98,8 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
     QWidget* client = window.clientArea();
     const QPixmap grabbed = client->grab();
     QCOMPARE(grabbed.devicePixelRatio(), factor_);
-    QCOMPARE(grabbed.size(), QSize(device(e2e::kClientSize.width(), factor_),
-                                   device(e2e::kClientSize.height(), factor_)));
+    QCOMPARE(grabbed.size(), QSize(device(fixture::kClientSize.width(), factor_),
+                                   device(fixture::kClientSize.height(), factor_)));
     const QImage image = grabbed.toImage();
 
     // Reads the device pixel at logical point p plus `offset` device pixels.
@@ -113,18 +113,19 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
     };
 
     // The picture box's sunken border begins exactly at its logical corner, scaled.
-    const QPoint picture = e2e::kPictureAt;
-    expectColour(at(picture + QPoint(0, 40), {-1, 0}), e2e::kFaceDownColour, "left of the board");
-    QVERIFY2(at(picture + QPoint(0, 40)) != e2e::kFaceDownColour.rgb(),
+    const QPoint picture = fixture::kPictureAt;
+    expectColour(at(picture + QPoint(0, 40), {-1, 0}), fixture::kFaceDownColour,
+                 "left of the board");
+    QVERIFY2(at(picture + QPoint(0, 40)) != fixture::kFaceDownColour.rgb(),
              "the board's left border is missing");
-    expectColour(at(picture + QPoint(e2e::kPictureBorder, 2), {0, 0}), e2e::kBoardColour,
+    expectColour(at(picture + QPoint(fixture::kPictureBorder, 2), {0, 0}), fixture::kBoardColour,
                  "inside the board's border");
 
-    const QPoint interior = picture + QPoint(e2e::kPictureBorder, e2e::kPictureBorder);
+    const QPoint interior = picture + QPoint(fixture::kPictureBorder, fixture::kPictureBorder);
     auto pixel = [&](int x, int y) { return image.pixel(x, y); };
-    const QRgb board = e2e::kBoardColour.rgb();
+    const QRgb board = fixture::kBoardColour.rgb();
     for (CardButton* card : window.cardsInReadingOrder()) {
-        const QRect place(interior + card->pos(), e2e::kCardSize);
+        const QRect place(interior + card->pos(), fixture::kCardSize);
         const QString name = QStringLiteral("card at (%1, %2)").arg(card->x()).arg(card->y());
         // Device pixels of the card's first and one-past-last columns and rows, and its middle.
         const int left = device(place.left(), factor_),
@@ -147,9 +148,9 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
                  qPrintable("the bottom edge of the " + name + " is not at device y " +
                             QString::number(bottom)));
         // Inside the raised edge: the face-down fill.
-        E2E_STEP(expectColour(at(place.topLeft() + QPoint(6, 6)), e2e::kFaceDownColour,
+        E2E_STEP(expectColour(at(place.topLeft() + QPoint(6, 6)), fixture::kFaceDownColour,
                               "inside the " + name));
-        E2E_STEP(expectColour(at(place.bottomRight() - QPoint(6, 6)), e2e::kFaceDownColour,
+        E2E_STEP(expectColour(at(place.bottomRight() - QPoint(6, 6)), fixture::kFaceDownColour,
                               "inside the " + name));
     }
 
@@ -166,4 +167,4 @@ void HighDpi::clientAreaGrabsAtDevicePixels() {
 }
 
 QTEST_MAIN(HighDpi)
-#include "high_dpi_test.moc"
+#include "test_high_dpi.moc"

@@ -25,7 +25,7 @@ QString describe(const QWidget* card) {
 }
 
 // A key pressed and released on the active window.
-void press(e2e::Window& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void press(fixture::Window& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window.form().windowHandle(), key, modifiers);
 }
 
@@ -43,7 +43,7 @@ private slots:
 
 private:
     // Moves the focus to `target` with Tab or Shift+Tab, one card of reading order a press.
-    void moveFocusTo(e2e::Window& window, CardButton* target);
+    void moveFocusTo(fixture::Window& window, CardButton* target);
 };
 
 void KeyboardPlay::focusMovesInReadingOrder_data() {
@@ -76,7 +76,7 @@ void KeyboardPlay::focusMovesInReadingOrder() {
     QFETCH(int, modifiers);
     QFETCH(int, step);
 
-    e2e::Window window;
+    fixture::Window window;
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -87,7 +87,7 @@ void KeyboardPlay::focusMovesInReadingOrder() {
     const QList<CardButton*> order = window.cardsInReadingOrder();
     QCOMPARE(order.size(), size);
     for (int position = 0; position < size; ++position) {
-        QCOMPARE(order[position]->pos(), e2e::expectedCells(size)[position]);
+        QCOMPARE(order[position]->pos(), fixture::expectedCells(size)[position]);
     }
 
     // A deal puts the focus on the first card of the new board.
@@ -105,7 +105,7 @@ void KeyboardPlay::focusMovesInReadingOrder() {
                                 .arg(pressed + 1)
                                 .arg(describe(focused), describe(order[at]))));
         QVERIFY(focused->hasFocus());
-        QCOMPARE(focused->geometry(), QRect(e2e::expectedCells(size)[at], e2e::kCardSize));
+        QCOMPARE(focused->geometry(), QRect(fixture::expectedCells(size)[at], fixture::kCardSize));
     }
 }
 
@@ -118,7 +118,7 @@ void KeyboardPlay::keysTurnTheFocusedCard_data() {
 
 void KeyboardPlay::keysTurnTheFocusedCard() {
     QFETCH(int, key);
-    e2e::Window window;
+    fixture::Window window;
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -128,23 +128,23 @@ void KeyboardPlay::keysTurnTheFocusedCard() {
     E2E_STEP(moveFocusTo(window, target));
 
     press(window, Qt::Key(key));
-    QTRY_VERIFY_WITH_TIMEOUT(accessibleName(target) != e2e::kFaceDownName, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(accessibleName(target) != fixture::kFaceDownName, 5000);
     const QString name = accessibleName(target);
     bool isNumber = false;
     const int number = name.toInt(&isNumber);
     QVERIFY2(isNumber && number >= 1 && number <= 10, qPrintable("a turned card is named " + name));
     QCOMPARE(target->text(), name);
-    QCOMPARE(target->backColour(), e2e::kRevealColour);
+    QCOMPARE(target->backColour(), fixture::kRevealColour);
     QCOMPARE(window.form().game().clickcount, std::int16_t{1});
     for (CardButton* other : order) {
         if (other != target) {
-            QCOMPARE(accessibleName(other), e2e::kFaceDownName);
+            QCOMPARE(accessibleName(other), fixture::kFaceDownName);
         }
     }
     QVERIFY(target->hasFocus());
 }
 
-void KeyboardPlay::moveFocusTo(e2e::Window& window, CardButton* target) {
+void KeyboardPlay::moveFocusTo(fixture::Window& window, CardButton* target) {
     const QList<CardButton*> order = window.cardsInReadingOrder();
     if (focusedCard() == nullptr) {
         press(window, Qt::Key_Tab);
@@ -169,7 +169,7 @@ void KeyboardPlay::moveFocusTo(e2e::Window& window, CardButton* target) {
 }
 
 void KeyboardPlay::wholeGameByKeys() {
-    e2e::Window window;
+    fixture::Window window;
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -235,7 +235,7 @@ void KeyboardPlay::wholeGameByKeys() {
             firstAlive.isNull() || !first->isVisible() || accessibleName(first) != name, 5000);
         const bool paired = firstAlive.isNull() || !first->isVisible();
         if (!paired) {
-            QCOMPARE(accessibleName(first), e2e::kFaceDownName);
+            QCOMPARE(accessibleName(first), fixture::kFaceDownName);
         }
         QCOMPARE(!secondAlive.isNull() && second->isVisible(), !paired);
         if (partnerKnown) {
@@ -243,9 +243,9 @@ void KeyboardPlay::wholeGameByKeys() {
                      qPrintable(QStringLiteral("two cards reading %1 were no pair").arg(number)));
         }
         if (!paired) {
-            QCOMPARE(accessibleName(second), e2e::kFaceDownName);
-            QCOMPARE(first->backColour(), e2e::kFaceDownColour);
-            QCOMPARE(second->backColour(), e2e::kFaceDownColour);
+            QCOMPARE(accessibleName(second), fixture::kFaceDownName);
+            QCOMPARE(first->backColour(), fixture::kFaceDownColour);
+            QCOMPARE(second->backColour(), fixture::kFaceDownColour);
             QVERIFY(second->hasFocus());
             continue;
         }
@@ -281,4 +281,4 @@ void KeyboardPlay::wholeGameByKeys() {
 }
 
 QTEST_MAIN(KeyboardPlay)
-#include "keyboard_play_test.moc"
+#include "test_keyboard_play.moc"

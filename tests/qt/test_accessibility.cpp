@@ -2,7 +2,7 @@
 // on the real main window (offscreen): announcements, their order against the judgement
 // pause, the focus after a deal, a pair and the end, the place of every card of both boards,
 // arrow keys and a held Enter.
-#include "tests/e2e/window_fixture.h"
+#include "window_fixture.h"
 
 #include <vector>
 
@@ -76,12 +76,12 @@ private slots:
     void heldEnterTurnsACardOnce();
 
 private:
-    static int numberOf(e2e::Window& window, CardButton* card);
+    static int numberOf(fixture::Window& window, CardButton* card);
     std::vector<Heard> heard_;
     ShowRecorder recorder_;
 };
 
-int QtAccessibility::numberOf(e2e::Window& window, CardButton* card) {
+int QtAccessibility::numberOf(fixture::Window& window, CardButton* card) {
     for (std::int16_t index = 1; index <= 36; ++index) {
         if (window.form().runtime().cardWidget(index) == card) {
             return window.form().game().cardnumber(index);
@@ -91,7 +91,7 @@ int QtAccessibility::numberOf(e2e::Window& window, CardButton* card) {
 }
 
 void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
-    e2e::Window window;
+    fixture::Window window;
     E2E_STEP(window.deal(20));
     const QList<CardButton*> cards = window.cardsInReadingOrder();
     CardButton* first = cards[0];
@@ -139,7 +139,7 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
 }
 
 void QtAccessibility::focusAfterDealPairAndEnd() {
-    e2e::Window window;
+    fixture::Window window;
     E2E_STEP(window.deal(20));
     QList<CardButton*> cards = window.cardsInReadingOrder();
     QTRY_COMPARE(QApplication::focusWidget(), cards[0]);
@@ -183,7 +183,7 @@ void QtAccessibility::everyCardTellsItsPlace_data() {
 void QtAccessibility::everyCardTellsItsPlace() {
     QFETCH(int, size);
     QFETCH(int, columns);
-    e2e::Window window;
+    fixture::Window window;
     E2E_STEP(window.deal(size));
     const QList<CardButton*> cards = window.cardsInReadingOrder();
     QCOMPARE(cards.size(), size);
@@ -200,7 +200,7 @@ void QtAccessibility::everyCardTellsItsPlace() {
 }
 
 void QtAccessibility::arrowKeysMoveByRowAndColumn() {
-    e2e::Window window;
+    fixture::Window window;
     E2E_STEP(window.deal(20));
     const QList<CardButton*> cards = window.cardsInReadingOrder(); // 4 rows of 5
     QTRY_COMPARE(QApplication::focusWidget(), cards[0]);
@@ -221,7 +221,7 @@ void QtAccessibility::arrowKeysMoveByRowAndColumn() {
 }
 
 void QtAccessibility::heldEnterTurnsACardOnce() {
-    e2e::Window window;
+    fixture::Window window;
     E2E_STEP(window.deal(20));
     CardButton* card = window.cardsInReadingOrder()[0];
     card->setFocus();
@@ -242,4 +242,4 @@ void QtAccessibility::heldEnterTurnsACardOnce() {
 }
 
 QTEST_MAIN(QtAccessibility)
-#include "test_qt_accessibility.moc"
+#include "test_accessibility.moc"
