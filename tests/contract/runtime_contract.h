@@ -7,6 +7,7 @@
 #include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/runtime.h"
+#include "tests/support/controlname.h"
 
 #include <chrono>
 #include <cstdint>
@@ -43,22 +44,6 @@ struct CardFont {
     int pixelHeight = 0; // the height of the font's em, in pixels at 96 DPI
     bool bold = false;
 };
-
-inline std::string nameOf(Control control) {
-    switch (control.kind) {
-    case ControlKind::Window:
-        return "frmmain";
-    case ControlKind::PictureBox:
-        return "pictureofwin";
-    case ControlKind::CompleteLabel:
-        return "lblcompletemsg";
-    case ControlKind::SecondsLabel:
-        return "lblsecond";
-    case ControlKind::Card:
-        break;
-    }
-    return "cmdnumber(" + std::to_string(control.index) + ")";
-}
 
 // An adapter builds one runtime on a fresh window of its own when constructed, and tells what
 // its controls show. Every adapter has:
@@ -214,7 +199,7 @@ TYPED_TEST_P(RuntimeContract, colourWordsShowAsTheyNameAndOthersFaultLeavingTheC
     for (const Control control : {card, platform::frmmain, platform::pictureofwin,
                                   platform::lblsecond, platform::lblcompletemsg}) {
         for (const ColourCase& c : colourCases()) {
-            SCOPED_TRACE(std::string(c.name) + " on " + nameOf(control));
+            SCOPED_TRACE(std::string(c.name) + " on " + testing_support::controlName(control));
             this->rt().setBackColor(control, kFaceDown);
             const auto word = static_cast<platform::Colour>(c.word);
             switch (c.kind) {

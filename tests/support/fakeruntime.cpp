@@ -3,6 +3,7 @@
 
 #include "platform/colour.h"
 #include "platform/fault.h"
+#include "tests/support/controlname.h"
 
 #include <functional>
 #include <utility>
@@ -33,19 +34,7 @@ int FakeRuntime::calls(const std::string& operation) const {
 }
 
 std::string FakeRuntime::name(Control control) {
-    switch (control.kind) {
-    case ControlKind::Window:
-        return "frmmain";
-    case ControlKind::PictureBox:
-        return "pictureofwin";
-    case ControlKind::CompleteLabel:
-        return "lblcompletemsg";
-    case ControlKind::SecondsLabel:
-        return "lblsecond";
-    case ControlKind::Card:
-        break;
-    }
-    return "cmdnumber(" + std::to_string(control.index) + ")";
+    return controlName(control);
 }
 
 ControlState& FakeRuntime::state(Control control) {
