@@ -114,33 +114,55 @@ class Player:
 
     def deal(self):
         if self.web:
-            # Orca reads a page in browse mode, where it keeps the arrow keys to itself: Orca+A
-            # hands them to the page. The page starts with the focus on the menu bar's "Game".
-            # Orca says "Finished loading" when it sees the page load; when the page was loaded
-            # before Orca looked at it (a busy machine), it says only the page's summary.
-            self.ear.wait(re.compile(r"^(Finished loading|Page has \d+ )"), 30,
-                          "that the page has loaded")
-            for _ in range(3):
-                said = self.ear.settled()
-                modes = [text for text in said if re.match(r"^(Focus|Browse) mode", text)]
-                if modes and modes[-1].startswith("Focus"):
-                    break
-                self.keyboard.press("Insert", "a")
-                self.ear.wait(re.compile(r"^(Focus|Browse) mode"), 10, "a mode after Orca+A")
-                self.ear.heard -= 1
-            else:
-                raise E2EFailure("Orca+A did not turn focus mode on")
-            self.keyboard.press("Return")
-            self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
-            self.keyboard.press("Right")
-            self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, TWIN20)
-            self.keyboard.press("Return")
+            self.deal_on_page()
         else:
             self.deal_from_menu_bar()
         if self.hear_place("the first card's place after the deal") != (1, 1):
             raise E2EFailure(f"after the deal the focus is on {self.place}, not on row 1, column 1")
         if self.tree is not None:
             self.map_cards()
+
+    def deal_on_page(self, tries=3):
+        """Enter, Right, Enter from the menu bar's Game, in focus mode. Orca reads a page in
+        browse mode, where it keeps the arrow keys to itself: Orca+A hands them to the page.
+        The page starts with the focus on the menu bar's "Game". Orca may fall back to browse
+        mode on the way (a busy machine: it then says "Browse mode" and keeps the Right key);
+        the player then turns focus mode on again, closes the menus and starts again from
+        Game, as a person does."""
+        # Orca says "Finished loading" when it sees the page load; when the page was loaded
+        # before Orca looked at it (a busy machine), it says only the page's summary.
+        self.ear.wait(re.compile(r"^(Finished loading|Page has \d+ )"), 30, "that the page has loaded")
+        failures = []
+        for attempt in range(tries):
+            self.focus_mode()
+            if attempt > 0:
+                for _ in range(2):
+                    self.keyboard.press("Escape")
+                self.ear.settled()
+            try:
+                self.keyboard.press("Return")
+                self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
+                self.keyboard.press("Right")
+                self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, TWIN20)
+                self.keyboard.press("Return")
+                return
+            except E2EFailure as failure:
+                failures.append(str(failure))
+                print(f"the deal on the page is tried again: {failures[-1]}", flush=True)
+        raise E2EFailure(f"the deal on the page failed {tries} times: " + "; then ".join(failures))
+
+    def focus_mode(self):
+        """Turns Orca's focus mode on, from what Orca said of its mode last (when it said none,
+        Orca+A twice may be needed)."""
+        for _ in range(4):
+            said = self.ear.settled()
+            modes = [text for text in said if re.match(r"^(Focus|Browse) mode", text)]
+            if modes and modes[-1].startswith("Focus"):
+                return
+            self.keyboard.press("Insert", "a")
+            self.ear.wait(re.compile(r"^(Focus|Browse) mode"), 10, "a mode after Orca+A")
+            self.ear.heard -= 1
+        raise E2EFailure("Orca+A did not turn focus mode on")
 
     def deal_from_menu_bar(self, tries=3):
         """Alt, Down, Right, Enter, each once what it acts on is there (heard, and in the tree:
