@@ -3,8 +3,8 @@
 load, input latency, idle work and memory in headless Chromium.
 
     bench/web/bench.py [--page PAGE] [--engines chromium,firefox,webkit] [--engine-loads N]
-                       [--first-paint-only] [--first-paint-parts] [--loads N] [--deals N] [--picks N]
-                       [--idle-seconds S] [--memory-deals N] [--json FILE]
+                       [--first-paint-only] [--first-paint-parts] [--loads N] [--deals N]
+                       [--picks N] [--idle-seconds S] [--memory-deals N] [--json FILE]
 
 First, in each engine of --engines (through the test suite's drivers, tests/web/browser.py), the
 first paint of the game's page against a page with one div, both from their files. Then, in

@@ -71,7 +71,8 @@ def unpacked(text):
 
 
 def digest(text):
-    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + \
+        "'"
 
 
 def script_hashes(policy):
@@ -89,7 +90,8 @@ class OneFile(unittest.TestCase):
                           if attrs.get("type") == "text/plain"}
                 self.assertEqual(sorted(blocks), ["lumen-script", "lumen-wasm"])
                 script = unpacked(blocks["lumen-script"]).decode("utf-8")
-                self.assertEqual(script, f'var wasmBinaryFile = "{finish_page.WASM_NAME}"; {program}')
+                self.assertEqual(script,
+                                 f'var wasmBinaryFile = "{finish_page.WASM_NAME}"; {program}')
                 self.assertEqual(unpacked(blocks["lumen-wasm"]), WASM)
                 # The loader is the one script that runs as it stands, after the blocks.
                 self.assertEqual([attrs for attrs, _ in parsed.scripts], [

@@ -53,7 +53,7 @@ EMBEDDED_WASM = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/
 
 # The page that is one file holds its program's script and its WebAssembly compressed (gzip), each
 # in an inert block as base64: a browser reads the whole file before it paints, and the two blocks
-# are 30 % smaller than the script as it is beside the compressed WebAssembly. (Text of one
+# are about 30 % smaller than the script as it is beside the compressed WebAssembly. (Text of one
 # character a byte would be larger in UTF-8, where the half of the bytes above 127 take two.)
 PACKED_OPEN = '<script type="text/plain" id="lumen-{}">'
 PACKED = re.compile(r'<script type="text/plain" id="lumen-(?:script|wasm)">(.*?)</script>', re.S)
