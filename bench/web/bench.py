@@ -3,8 +3,8 @@
 load, input latency, idle work and memory in headless Chromium.
 
     bench/web/bench.py [--page PAGE] [--engines chromium,firefox,webkit] [--engine-loads N]
-                       [--first-paint-only] [--loads N] [--deals N] [--picks N]
-                       [--idle-seconds S] [--memory-deals N] [--json FILE]
+                       [--first-paint-only] [--first-paint-parts] [--loads N] [--deals N]
+                       [--picks N] [--idle-seconds S] [--memory-deals N] [--json FILE]
 
 First, in each engine of --engines (through the test suite's drivers, tests/harness/browser.py), the
 first paint of the game's page against a page with one div, both from their files. Then, in
@@ -18,6 +18,7 @@ failed."""
 import argparse
 import json
 import os
+import re
 import statistics
 import sys
 import tempfile
@@ -285,18 +286,45 @@ class Bench:
         self.results["memory"] = samples
 
 
-def engines_first_paint(page, one_div, engines, loads):
+# The page's parts, each a page of its own, to tell where the time before its first paint goes:
+# its markup alone (every script taken out, as the page stands before the program has been read)
+# and the page without the script that starts its program (the program's blocks are read, and
+# nothing runs).
+PARTS = {
+    "markup alone": lambda html: re.sub(r"<script\b[^>]*>.*?</script>", "", html, flags=re.S),
+    "no loader": lambda html: re.sub(r"<script>.*?</script>", "", html, flags=re.S),
+}
+
+
+def write_parts(page, folder):
+    """The pages of PARTS made from `page` in `folder`: {name: path}."""
+    with open(page, encoding="utf-8") as source:
+        html = source.read()
+    paths = {}
+    for n, (name, part) in enumerate(PARTS.items()):
+        paths[name] = os.path.join(folder, f"part-{n}.html")
+        with open(paths[name], "w", encoding="utf-8") as out:
+            out.write(part(html))
+    return paths
+
+
+def engines_first_paint(page, one_div, engines, loads, parts=None):
     """The first paint of the game's page and of the one-div page, both from their files, in
     each engine, through the test suite's drivers; the two alternate, after one load of each
-    that is not counted (the engine's own start-up)."""
+    that is not counted (the engine's own start-up). `parts` ({name: page}) are loaded in turn
+    with them."""
     figures = {}
+    parts = parts or {}
     for engine in engines:
         driver = start_engine(engine)
         try:
             game, bare, sources = [], [], set()
+            of_parts = {name: [] for name in parts}
+            pages = [(page, game), (one_div, bare)] + [(parts[name], of_parts[name])
+                                                        for name in parts]
             for n in range(loads + 1):
-                for url, samples in (("file://" + page, game), ("file://" + one_div, bare)):
-                    driver.get(url)
+                for path, samples in pages:
+                    driver.get("file://" + path)
                     if samples is game:
                         wait_for(lambda: driver.execute_script(READY), 20,
                                  f"{engine}: the game did not start")
@@ -307,7 +335,8 @@ def engines_first_paint(page, one_div, engines, loads):
                         samples.append(value)
         finally:
             quit_browser(driver)
-        figures[engine] = {"game": game, "bare": bare, "source": sorted(sources)}
+        figures[engine] = {"game": game, "bare": bare, "source": sorted(sources),
+                           "parts": of_parts}
     return figures
 
 
@@ -323,6 +352,9 @@ def report_engines(figures, target=1.15):
         print(f"| {engine} ({', '.join(figure['source'])}) | {min(game):.1f} ms | "
               f"{median(game):.1f} ms | {min(bare):.1f} ms | {median(bare):.1f} ms | "
               f"{ratio:.2f} × | ≤ {target:.2f} × | {'met' if ok else 'MISSED'} |")
+        for name, samples in figure.get("parts", {}).items():
+            print(f"| {engine}: {name} | {min(samples):.1f} ms | {median(samples):.1f} ms | | | "
+                  f"{median(samples) / median(bare):.2f} × | | |")
     print()
     return met
 
@@ -394,6 +426,9 @@ def main():
     parser.add_argument("--engine-loads", type=int, default=10)
     parser.add_argument("--first-paint-only", action="store_true",
                         help="measure the first paint in each engine and nothing else")
+    parser.add_argument("--first-paint-parts", action="store_true",
+                        help="also measure the first paint of the page's markup alone and of "
+                        "the page without the script that starts its program")
     parser.add_argument("--json", help="write every sample to this file")
     arguments = parser.parse_args()
     page = os.path.abspath(arguments.page)
@@ -413,8 +448,9 @@ def main():
         results = {}
         try:
             if engines:
+                parts = write_parts(page, folder) if arguments.first_paint_parts else None
                 results["first_paint"] = engines_first_paint(page, one_div, engines,
-                                                             arguments.engine_loads)
+                                                             arguments.engine_loads, parts)
         except Exception as error:  # noqa: BLE001 - any failure ends the measurement
             print(f"bench: the measurement failed: {error!r}", file=sys.stderr)
             return 2

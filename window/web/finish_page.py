@@ -6,9 +6,9 @@
 PAGE is the page as the linker wrote it, one self-contained HTML file; it is rewritten in place
 with a <meta> Content-Security-Policy that allows exactly its own inline scripts and style sheet
 (by their SHA-256 hashes), the compiling of its WebAssembly and data: images, and nothing else.
-The program's script (the last one, before the body's mark) is kept as an inert block that a
-small script runs once the window, which the markup holds, has been painted; its WebAssembly is
-compressed.
+The program's script (the last one, before the body's mark) and its WebAssembly are compressed
+into two inert blocks that a small script unpacks and runs once the window, which the markup
+holds, has been painted.
 
 With --app, FOLDER is made the installable copy for a web server: index.html (the same page,
 which also names its web app manifest and registers its service worker, and whose WebAssembly
@@ -51,6 +51,33 @@ LOADER = ("<script>(function () { let started = false; const start = () => {"
 WASM_NAME = "lumen-memory-game.wasm"
 EMBEDDED_WASM = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
 
+# The page that is one file holds its program's script and its WebAssembly compressed (gzip), each
+# in an inert block as base64: a browser reads the whole file before it paints, and the two blocks
+# are about 30 % smaller than the script as it is beside the compressed WebAssembly. (Text of one
+# character a byte would be larger in UTF-8, where the half of the bytes above 127 take two.)
+PACKED_OPEN = '<script type="text/plain" id="lumen-{}">'
+PACKED = re.compile(r'<script type="text/plain" id="lumen-(?:script|wasm)">(.*?)</script>', re.S)
+# Unpacks both blocks once the window has been painted (as LOADER does), hands the WebAssembly's
+# bytes to the program (Module.wasmBinary, which page.js compiles) and runs the program's script
+# as an inline script of the page, which the policy allows by the hash of its text.
+PACKED_LOADER = ("<script>(function () { let started = false;"
+                 " const unpack = (id) => { const block = document.getElementById(id);"
+                 " const bytes = Uint8Array.from(atob(block.textContent), (c) => c.charCodeAt(0));"
+                 " block.remove();"
+                 " return new Response(new Blob([bytes]).stream()"
+                 ".pipeThrough(new DecompressionStream('gzip'))).arrayBuffer(); };"
+                 " const start = () => { if (started) return; started = true;"
+                 " const script = unpack('lumen-script'), wasm = unpack('lumen-wasm');"
+                 " Promise.all([script, wasm]).then((unpacked) => {"
+                 " window.Module = {wasmBinary: new Uint8Array(unpacked[1])};"
+                 " const program = document.createElement('script');"
+                 " program.textContent = new TextDecoder().decode(unpacked[0]);"
+                 " document.body.appendChild(program); }); };"
+                 " document.addEventListener('visibilitychange', start, {once: true});"
+                 " if (document.hidden) start(); else requestAnimationFrame(() => {"
+                 " const channel = new MessageChannel(); channel.port1.onmessage = start;"
+                 " channel.port2.postMessage(0); }); })();</script>")
+
 # What the installable copy adds to the page: its manifest, and its service worker once the
 # page has loaded (so that caching the page's files never delays the page itself).
 APP_HEAD = ('<link rel="manifest" href="manifest.webmanifest">\n'
@@ -69,12 +96,15 @@ def digest(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
 
 
-def policy(html, app):
-    scripts = " ".join(digest(body) for body in PROGRAM.findall(html) + SCRIPT.findall(html))
+def policy(html, app, programs=()):
+    """The page's policy; `programs` are the texts of the scripts that the page runs from its
+    packed blocks."""
+    scripts = " ".join(digest(body) for body in
+                       list(programs) + PROGRAM.findall(html) + SCRIPT.findall(html))
     styles = " ".join(digest(body) for body in STYLE.findall(html))
     if not scripts or not styles:
         raise SystemExit("finish_page: the page has no inline script or style sheet")
-    markup = SCRIPT.sub("", PROGRAM.sub("", html))
+    markup = SCRIPT.sub("", PROGRAM.sub("", PACKED.sub("", html)))
     if re.search(r"<script\s|\sstyle=\"|\son[a-z]+=", markup):
         raise SystemExit("finish_page: the page has a script file, a style attribute or an "
                          "event attribute, which its policy would refuse")
@@ -86,16 +116,35 @@ def policy(html, app):
     return '<meta http-equiv="Content-Security-Policy" content="' + "; ".join(directives) + '">'
 
 
-def defer_program(html):
-    """The page with its program's script (the last before the body's mark) made inert, and
-    the loader that runs it after the first paint."""
+def program_script(html):
+    """Where the program's script (the last before the body's mark) begins and ends."""
     mark = html.index(BODY_MARK)
     end = html.rindex("</script>", 0, mark)
     start = html.rindex("<script>", 0, end)
     if html[end + len("</script>"):mark].strip():
         raise SystemExit("finish_page: the program's script does not end the page's body")
+    return start, end
+
+
+def defer_program(html):
+    """The page with its program's script made inert, and the loader that runs it after the
+    first paint."""
+    start, end = program_script(html)
     return (html[:start] + PROGRAM_OPEN + html[start + len("<script>"):end] + "</script>" +
             LOADER + html[end + len("</script>"):])
+
+
+def pack_program(html):
+    """The page with its program's script and embedded WebAssembly packed into inert blocks,
+    and the loader that unpacks and runs them after the first paint; and the script's text."""
+    html, wasm = split_wasm(html)
+    start, end = program_script(html)
+    script = html[start + len("<script>"):end]
+    blocks = "".join(PACKED_OPEN.format(name) +
+                     base64.b64encode(gzip.compress(data, 9, mtime=0)).decode("ascii") +
+                     "</script>" for name, data in (("script", script.encode("utf-8")),
+                                                    ("wasm", wasm)))
+    return html[:start] + blocks + PACKED_LOADER + html[end + len("</script>"):], script
 
 
 def split_wasm(html, wasm=None):
@@ -112,22 +161,21 @@ def split_wasm(html, wasm=None):
     return html, wasm
 
 
-def pack_wasm(html):
-    """The page with its embedded WebAssembly compressed (gzip), which page.js unpacks."""
-    found = EMBEDDED_WASM.findall(html)
-    if len(found) != 1:
-        raise SystemExit("finish_page: the page does not embed one WebAssembly module")
-    packed = gzip.compress(base64.b64decode(found[0]), compresslevel=9, mtime=0)
-    return EMBEDDED_WASM.sub(json.dumps("data:application/gzip;base64," +
-                                        base64.b64encode(packed).decode()), html)
-
-
-def finish(html, head, body, app):
+def finish(html, head, body, app, packed=False):
+    """The page with its policy, `head` and `body` in place; its program packed (the page that
+    is one file) or deferred as it is."""
     if html.count(HEAD_MARK) != 1 or html.count(BODY_MARK) != 1:
         raise SystemExit("finish_page: the page lacks its marks; is it linked from shell.html?")
-    html = defer_program(html).replace(BODY_MARK, body)
+    programs = []
+    if packed:
+        html, script = pack_program(html)
+        programs.append(script)
+    else:
+        html = defer_program(html)
+    html = html.replace(BODY_MARK, body)
     # The policy is computed on the page as it will be, less the policy itself.
-    return html.replace(HEAD_MARK, policy(html.replace(HEAD_MARK, head), app) + "\n" + head)
+    return html.replace(HEAD_MARK,
+                        policy(html.replace(HEAD_MARK, head), app, programs) + "\n" + head)
 
 
 def make_app(folder, linked, manifest_path, worker_path, icons, wasm=None):
@@ -187,7 +235,7 @@ def main():
     if arguments.app:
         make_app(arguments.app, linked, arguments.manifest, arguments.worker, arguments.icon)
     with open(arguments.page, "w", encoding="utf-8") as out:
-        out.write(finish(pack_wasm(linked), "", "", False))
+        out.write(finish(linked, "", "", False, packed=True))
     return 0
 
 

@@ -1,22 +1,12 @@
 // The window on the page: its controls from the design, and the menu bar, by mouse and by key.
 
-// The program's WebAssembly: embedded in the page that is one file, compressed (gzip, as base64:
-// half as much for the browser to read before it paints), and a file of its own beside the
-// installed copy's page, which is compiled as it streams in. (The build's loader would fetch an
-// embedded one as a data: address, which the page's policy refuses.)
+// The program's WebAssembly: in the page that is one file, its bytes, which the page's loader has
+// unpacked (Module.wasmBinary); beside the installed copy's page, a file of its own, which is
+// compiled as it streams in. (The build's loader would fetch an embedded one as a data: address,
+// which the page's policy refuses.)
 Module['instantiateWasm'] = function (imports, receive) {
-  const packedPrefix = 'data:application/gzip;base64,';
-  let compiled;
-  if (wasmBinaryFile.startsWith(packedPrefix)) {
-    const packed = Uint8Array.from(atob(wasmBinaryFile.slice(packedPrefix.length)),
-                                   (c) => c.charCodeAt(0));
-    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    compiled = new Response(unpacked).arrayBuffer()
-      .then((bytes) => WebAssembly.instantiate(bytes, imports));
-  } else {
-    compiled = WebAssembly.instantiateStreaming(
-        fetch(wasmBinaryFile, {credentials: 'same-origin'}), imports);
-  }
+  const compiled = Module['wasmBinary'] ? WebAssembly.instantiate(Module['wasmBinary'], imports)
+    : WebAssembly.instantiateStreaming(fetch(wasmBinaryFile, {credentials: 'same-origin'}), imports);
   compiled.then((result) => receive(result.instance, result.module), (failure) => {
     abort('the WebAssembly did not compile: ' + failure);
   });
