@@ -18,7 +18,7 @@ cmake --build "$work/build" --parallel 2 >>"$log" 2>&1 || die "the game-only bui
 if grep -q '^Qt6_DIR:' "$work/build/CMakeCache.txt"; then
     fail "the game-only build looked for Qt ($(grep '^Qt6_DIR:' "$work/build/CMakeCache.txt"))"
 fi
-for program in game_tests platform_tests window_tests model/model_tests; do
+for program in game_tests window_tests contract/runtime_contract_tests model/model_tests; do
     [[ -x $work/build/tests/$program ]] || fail "the game-only build made no tests/$program"
 done
 
