@@ -31,7 +31,7 @@ import keys  # noqa: E402
 from harness import design, reader  # noqa: E402
 from harness.desktop import E2EFailure, report, step, wait_for  # noqa: E402
 
-GAME, NEW_GAME, TWIN20 = (design.MENU[key] for key in ("game", "new_game", "twin20"))
+GAME, NEW_GAME, TWIN20, TWIN36 = (design.MENU[key] for key in ("game", "new_game", "twin20", "twin36"))
 
 ROWS, COLUMNS = 4, 5
 PLACE = re.compile(r"\brow (\d+), column (\d+)\b")
@@ -126,9 +126,10 @@ class Player:
         """Enter, Right, Enter from the menu bar's Game, in focus mode. Orca reads a page in
         browse mode, where it keeps the arrow keys to itself: Orca+A hands them to the page.
         The page starts with the focus on the menu bar's "Game". Orca may fall back to browse
-        mode on the way (a busy machine: it then says "Browse mode" and keeps the Right key);
-        the player then turns focus mode on again, closes the menus and starts again from
-        Game, as a person does."""
+        mode on the way (a slow machine: it then says "Browse mode" where it would name the
+        submenu's first item); the player turns focus mode on again and steps down and back up
+        the submenu to hear where the focus is. When the way is lost all the same, the player
+        closes the menus and starts again from Game, as a person does."""
         # Orca says "Finished loading" when it sees the page load; when the page was loaded
         # before Orca looked at it (a busy machine), it says only the page's summary.
         self.ear.wait(re.compile(r"^(Finished loading|Page has \d+ )"), 30, "that the page has loaded")
@@ -143,7 +144,17 @@ class Player:
                 self.keyboard.press("Return")
                 self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
                 self.keyboard.press("Right")
-                self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, TWIN20)
+                found = self.ear.wait(re.compile(rf"^({re.escape(TWIN20)}\b|Browse mode)"), 30, TWIN20)
+                if found.group(1) == "Browse mode":
+                    # A slowed Orca took the focus's move into the submenu for a move out of
+                    # the page's controls and went to browse mode, leaving the focus unsaid:
+                    # focus mode again, and a step down and back up the submenu to hear it.
+                    self.ear.heard -= 1
+                    self.focus_mode()
+                    self.keyboard.press("Down")
+                    self.ear.wait(re.compile(rf"^{re.escape(TWIN36)}\b"), 30, f"{TWIN36} after Down")
+                    self.keyboard.press("Up")
+                    self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, f"{TWIN20} after Up")
                 self.keyboard.press("Return")
                 return
             except E2EFailure as failure:
