@@ -82,7 +82,7 @@ class Looks:
         process = self.desktop._spawn(label, argv, env=env)
         try:
             if self.platform == "x11":
-                window = self.screen.window_of_process(process.pid)
+                window = self.screen.window_of_process(process)
                 # The window places itself once more when its frame is known, which on a busy
                 # machine may come after a quiet second: the screen is taken once it is centred.
                 wait_for(lambda: self._centred(window), 30,

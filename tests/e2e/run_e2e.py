@@ -51,9 +51,13 @@ class Run:
         self.name = arguments.scenario
         self.screen = screen.Screen(desktop.display, desktop.env)
         self.faked_clock = FakedClock(self.artifacts, self.name) if self.name in FAKED_CLOCK_SCENARIOS else None
-        self.game = desktop.start_game(arguments.binary, self.faked_clock.env if self.faked_clock else None)
-        self.window = self.screen.window_of_process(self.game.pid)
-        self.tree = a11y.GameTree(a11y.application(self.game.pid))
+        self.game = self.window = self.tree = None
+
+    def start(self):
+        """Starts the game and waits for its window and its accessible application."""
+        self.game = self.desktop.start_game(self.arguments.binary, self.faked_clock.env if self.faked_clock else None)
+        self.window = self.screen.window_of_process(self.game)
+        self.tree = self.a11y.GameTree(self.a11y.application(self.game.pid))
         self.shot("start")
 
     def shot(self, label):
@@ -753,8 +757,12 @@ def main():
         with Desktop(arguments.artifacts, arguments.scenario) as desktop:
             try:
                 run = Run(desktop, arguments)
+                run.start()
                 SCENARIOS[arguments.scenario](run)
             except BaseException:
+                ended = desktop.ended_processes()
+                if ended:
+                    print("processes of the run that had ended:", ", ".join(ended))
                 if run is not None:
                     try:
                         print("screenshot of the failure:", run.shot("failure"))

@@ -163,12 +163,19 @@ class Screen:
         managed = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
         return [self.connection.create_resource_object("window", wid) for wid in (managed.value if managed else [])]
 
-    def window_of_process(self, pid, timeout=30):
-        """The managed top-level window of a process, once the window manager has framed it."""
+    def window_of_process(self, game, timeout=30):
+        """The managed top-level window of a process (a `Popen` or a pid), once the window
+        manager has framed it. A process that ends first fails the wait at once."""
+        pid = getattr(game, "pid", game)
         pid_atom = self.atom("_NET_WM_PID")
         extents_atom = self.atom("_NET_FRAME_EXTENTS")
 
+        def ended():
+            if hasattr(game, "poll") and game.poll() is not None:
+                raise E2EFailure(f"process {pid} ended with status {game.returncode} before its window showed")
+
         def find():
+            ended()
             for window in self.client_windows():
                 owner = window.get_full_property(pid_atom, X.AnyPropertyType)
                 if owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable \
@@ -176,7 +183,19 @@ class Screen:
                     return window
             return None
 
-        return wait_for(find, timeout, f"no window of process {pid} appeared on the screen")
+        def seen():
+            windows = []
+            for window in self.client_windows():
+                owner = window.get_full_property(pid_atom, X.AnyPropertyType)
+                windows.append(f"{window.id:#x} (process {owner.value[0] if owner else '?'}, "
+                               f"{'viewable' if window.get_attributes().map_state == X.IsViewable else 'not viewable'}, "
+                               f"{'framed' if window.get_full_property(extents_atom, X.AnyPropertyType) else 'no frame'})")
+            running = "still running" if not hasattr(game, "poll") or game.poll() is None \
+                else f"ended with status {game.returncode}"
+            return (f"no window of process {pid} appeared on the screen; the process is {running}; "
+                    f"the window manager lists {', '.join(windows) or 'no windows'}")
+
+        return wait_for(find, timeout, seen)
 
     def property(self, window, name):
         value = window.get_full_property(self.atom(name), X.AnyPropertyType)

@@ -391,6 +391,9 @@ def main():
             try:
                 scenario(desktop, arguments)
             except BaseException:
+                ended = desktop.ended_processes()
+                if ended:
+                    print("processes of the run that had ended:", ", ".join(ended))
                 try:
                     desktop.screenshot(os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png"))
                     print("screenshot of the failure:", f"{arguments.scenario}-failure.png")
