@@ -5,10 +5,15 @@ import subprocess
 import time
 import zlib
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, error as xerror
 from Xlib.ext import xtest
 
+from . import waiting
 from .waiting import E2EFailure, wait_for
+
+# A window read after it was destroyed (a box that closed, a window that a start replaced) is
+# not an answer: the wait reads again.
+waiting.VANISHED.append(lambda error: isinstance(error, (xerror.BadWindow, xerror.BadDrawable)))
 
 # _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 MWM_HINTS_FUNCTIONS = 1 << 0
@@ -186,10 +191,15 @@ class Screen:
         def seen():
             windows = []
             for window in self.client_windows():
-                owner = window.get_full_property(pid_atom, X.AnyPropertyType)
+                try:
+                    owner = window.get_full_property(pid_atom, X.AnyPropertyType)
+                    viewable = window.get_attributes().map_state == X.IsViewable
+                    framed = window.get_full_property(extents_atom, X.AnyPropertyType) is not None
+                except (xerror.BadWindow, xerror.BadDrawable):
+                    windows.append(f"{window.id:#x} (gone)")
+                    continue
                 windows.append(f"{window.id:#x} (process {owner.value[0] if owner else '?'}, "
-                               f"{'viewable' if window.get_attributes().map_state == X.IsViewable else 'not viewable'}, "
-                               f"{'framed' if window.get_full_property(extents_atom, X.AnyPropertyType) else 'no frame'})")
+                               f"{'viewable' if viewable else 'not viewable'}, {'framed' if framed else 'no frame'})")
             running = "still running" if not hasattr(game, "poll") or game.poll() is None \
                 else f"ended with status {game.returncode}"
             return (f"no window of process {pid} appeared on the screen; the process is {running}; "
