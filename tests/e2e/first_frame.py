@@ -45,6 +45,11 @@ def difference(first, second):
     return f"{len(differing)} pixels differ, within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}"
 
 
+def read_bytes(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
 def settled(capture, what, quiet=1.0, timeout=30):
     """The image that `capture` returns once it has stayed the same for `quiet` seconds."""
     state = {"image": None, "since": time.monotonic()}
@@ -88,6 +93,12 @@ class Looks:
                 wait_for(lambda: self._centred(window), 30,
                          lambda: f"the window of {label} did not come to the centre of the screen; its frame is "
                                  f"at {self.screen.frame(window)}")
+                if argv[-1] in ("menu", "fault"):
+                    # The probe says when its menu or box is on the screen; the screen may hold
+                    # still for a while before that on a busy machine.
+                    log = os.path.join(self.arguments.artifacts, f"{self.desktop.name}-{label}.log")
+                    wait_for(lambda: b"shown\n" in read_bytes(log), 30,
+                             f"the probe did not show its {argv[-1]} ({label}; its output is in {log})")
                 image = settled(self.screen.capture, f"the screen of {label}")
                 icon = self.screen.property(window, "_NET_WM_ICON")
             else:
@@ -100,7 +111,7 @@ class Looks:
         finally:
             end_group(process)
             if self.platform == "x11":
-                wait_for(lambda: not self.screen.client_windows(), 10, f"the window of {label} stayed")
+                wait_for(lambda: not self.screen.client_windows(), 30, f"the window of {label} stayed")
 
     def _centred(self, window):
         """Whether the framed window's centre is the screen's (to a pixel: an odd size leaves half)."""

@@ -4,6 +4,7 @@
 //     as-before  Qt's defaults: the desktop's platform theme, the icon decoded from its PNGs
 //     tuned      the program's start-up steps (window/qt/startup.h)
 //     window     the first frame; menu: Game > New Game open; fault: a fault's message box
+//   It prints "ready" once the window is shown, and "shown" once the menu or the box is.
 #include "window/design.h"
 #include "window/qt/frmmain.h"
 #include "window/qt/startup.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -63,6 +65,20 @@ int main(int argc, char* argv[]) {
     // window manager and centred on the screen, where it places itself when its frame is
     // known (a box opened before that is centred over the window's first place). Without a
     // window manager that never comes; the scene opens after the wait's ceiling then.
+    // "shown" on the standard output tells the test that the scene is complete (the submenu
+    // or the box is on the screen), so that a screen which holds still before then, as on a
+    // busy machine, is not taken for the scene.
+    QTimer shown;
+    const auto reportShown = [&shown](std::function<bool()> complete) {
+        QObject::connect(&shown, &QTimer::timeout, &shown, [&shown, complete] {
+            if (complete()) {
+                shown.stop();
+                std::printf("shown\n");
+                std::fflush(stdout);
+            }
+        });
+        shown.start(20);
+    };
     QTimer placed;
     QElapsedTimer waited;
     waited.start();
@@ -83,7 +99,13 @@ int main(int argc, char* argv[]) {
             form.findChild<QMenuBar*>()->setActiveAction(game->menuAction());
             QTimer::singleShot(200, game,
                                [game, newGame] { game->setActiveAction(newGame->menuAction()); });
+            reportShown([newGame] { return newGame->isVisible(); });
         } else if (scene == "fault") {
+            // The box runs its own event loop, in which the report's timer fires.
+            reportShown([] {
+                const QWidget* box = QApplication::activeModalWidget();
+                return box != nullptr && box->isVisible();
+            });
             form.runtime().messageBox("Overflow");
         }
     });
