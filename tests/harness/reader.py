@@ -18,9 +18,18 @@ from . import desktop
 from .waiting import E2EFailure, wait_for
 
 # Orca's own debug file is never flushed; line buffering makes it readable while Orca runs.
+# Orca starts reading a page aloud when it has loaded ("say all"), and while it believes it is
+# reading, a focus that moves in the page sends it to browse mode. It leaves that state when
+# speech-dispatcher reports the reading done, which the recording module below does not do
+# reliably on a slow machine: the test's Orca then stayed "in say all" for the whole game and
+# went to browse mode at every step through the menu. The player's Orca therefore does not read
+# the page on load (the setting "Automatically start speaking a page when it is first loaded",
+# which players of web applications often turn off); it still says that the page has loaded.
 ORCA_CUSTOMIZATIONS = """import orca.debug
+import orca.settings
 if orca.debug.debugFile is not None:
     orca.debug.debugFile.reconfigure(line_buffering=True)
+orca.settings.sayAllOnLoad = False
 """
 
 SPEECHD_CONF = """AddModule "record" "sd_generic" "record.conf"
