@@ -26,6 +26,7 @@ from harness.desktop import E2EFailure, Desktop, prepare, report, scenario_parse
 from harness.screen import wait_pixels  # noqa: E402
 
 TITLE = design.TITLE
+FACE_DOWN = design.FACE_DOWN  # the window before a deal
 CLIENT_SIZE = design.CLIENT_SIZE
 GAME, NEW_GAME, TWIN20, TWIN36, EXIT = (design.MENU[key] for key in ("game", "new_game", "twin20", "twin36", "exit"))
 MENU_CAPTIONS = [GAME, NEW_GAME, TWIN20, TWIN36, EXIT]
@@ -172,7 +173,39 @@ class Run:
             readings.append(shown)
             time.sleep(0.1)
 
+    def wait_centred(self, window, timeout=30):
+        """The window's frame once it stands in the middle of the screen."""
+        screen = self.screen
+        seen = []
+
+        def centred():
+            # Doubled offsets of the frame's centre from the screen's: an odd size leaves half a pixel.
+            frame = screen.frame(window)
+            seen[:] = frame, 2 * frame[0] + frame[2] - screen.width, 2 * frame[1] + frame[3] - screen.height
+            return abs(seen[1]) <= 2 and abs(seen[2]) <= 2
+
+        wait_for(centred, timeout,
+                 lambda: f"the framed window {seen[0]} is not centred on the {screen.width}x{screen.height} screen: "
+                         f"its centre is off by ({seen[1] / 2:+.1f}, {seen[2] / 2:+.1f}) px" if seen else
+                         "the window was never framed")
+        return seen[0]
+
     # --- scenarios -----------------------------------------------------------------------------
+
+    def scenario_late_frame(self):
+        """The window manager frames the window only after the game has shown it, as a busy
+        machine's may: the game centres itself again, frame and all."""
+        self.game = self.desktop.start_game(self.arguments.binary)
+        unmanaged = self.screen.mapped_window_of_process(self.game)
+        left, top, width, height = self.screen.geometry(unmanaged)
+        wait_pixels(self.screen, (left + width // 2, top + height // 2, 1, 1),
+                    lambda image: image.pixel(image.left, image.top) == FACE_DOWN, 30,
+                    "the game did not paint its window before the window manager came")
+        self.shot("before-window-manager")
+        self.desktop.start_window_manager()
+        self.window = self.screen.window_of_process(self.game)
+        self.wait_centred(self.window)
+        self.shot("framed")
 
     def scenario_window(self):
         """Title, size, place, window manager hints, and the accessible menu."""
@@ -195,24 +228,8 @@ class Run:
                f"the window measures {width}x{height}; client area and menu bar make "
                f"{CLIENT_SIZE[0]}x{CLIENT_SIZE[1] + menu_height}")
 
-        # Doubled offsets of the frame's centre from the screen's: an odd size leaves half a pixel.
-        def offsets():
-            frame = screen.frame(window)
-            return frame, 2 * frame[0] + frame[2] - screen.width, 2 * frame[1] + frame[3] - screen.height
-
-        seen = []
-
-        def centred():
-            seen[:] = offsets()
-            return abs(seen[1]) <= 2 and abs(seen[2]) <= 2
-
-        try:
-            # The game may place itself once more when the frame is known; give it a moment.
-            wait_for(centred, 10, "")
-        except E2EFailure:
-            raise E2EFailure(f"the framed window {seen[0]} is not centred on the {screen.width}x{screen.height} "
-                             f"screen: its centre is off by ({seen[1] / 2:+.1f}, {seen[2] / 2:+.1f}) px") from None
-        frame = seen[0]
+        # The game may place itself once more when the frame is known.
+        frame = self.wait_centred(window)
 
         hints = window.get_wm_normal_hints()
         p_min_size, p_max_size = 1 << 4, 1 << 5
@@ -744,7 +761,11 @@ SCENARIOS = {
     "pause-actions": Run.scenario_pause_actions,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
+    "late-frame": Run.scenario_late_frame,
 }
+
+# Scenarios that start the game themselves, on a desktop whose window manager comes later.
+LATE_WINDOW_MANAGER = {"late-frame"}
 
 
 def main():
@@ -754,10 +775,12 @@ def main():
 
     def play():
         run = None
-        with Desktop(arguments.artifacts, arguments.scenario) as desktop:
+        late = arguments.scenario in LATE_WINDOW_MANAGER
+        with Desktop(arguments.artifacts, arguments.scenario, window_manager=not late) as desktop:
             try:
                 run = Run(desktop, arguments)
-                run.start()
+                if not late:
+                    run.start()
                 SCENARIOS[arguments.scenario](run)
             except BaseException:
                 ended = desktop.ended_processes()

@@ -146,9 +146,10 @@ def _marked_processes(marker):
 class Desktop:
     """Starts the desktop on entry and ends all of it on exit."""
 
-    def __init__(self, artifacts, name):
+    def __init__(self, artifacts, name, window_manager=True):
         self.artifacts = artifacts
         self.name = name
+        self.window_manager = window_manager  # False: start_window_manager() brings it later
         self.marker = uuid.uuid4().hex
         self.processes = []  # (label, Popen), each the leader of its own process group
         self.display = None
@@ -197,6 +198,11 @@ class Desktop:
 
     def _start_display(self):
         self._start_x_server()
+        if self.window_manager:
+            self._start_window_manager()
+
+    def start_window_manager(self):
+        """Starts the window manager of a desktop made without one."""
         self._start_window_manager()
 
     def __exit__(self, kind, value, trace):

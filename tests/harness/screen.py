@@ -207,6 +207,22 @@ class Screen:
 
         return wait_for(find, timeout, seen)
 
+    def mapped_window_of_process(self, game, timeout=30):
+        """The mapped top-level window of a process on a screen without a window manager."""
+        pid = getattr(game, "pid", game)
+        pid_atom = self.atom("_NET_WM_PID")
+
+        def find():
+            if hasattr(game, "poll") and game.poll() is not None:
+                raise E2EFailure(f"process {pid} ended with status {game.returncode} before its window showed")
+            for window in self.root.query_tree().children:
+                owner = window.get_full_property(pid_atom, X.AnyPropertyType)
+                if owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                    return window
+            return None
+
+        return wait_for(find, timeout, f"no window of process {pid} was mapped")
+
     def property(self, window, name):
         value = window.get_full_property(self.atom(name), X.AnyPropertyType)
         return None if value is None else list(value.value) if not isinstance(value.value, (str, bytes)) \

@@ -253,14 +253,63 @@ bool frmmain::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         centred_ = true;
         watched->removeEventFilter(this);
-        // Ask again only a window manager that granted the first place. One that placed the
-        // window elsewhere (Weston's, for XWayland) would again keep it where it is but report
-        // the asked place back, and the window would open its menus where it is not.
-        if (geometry().topLeft() == firstPlace_ || pos() == firstPlace_) {
-            centre();
+        if (frameKnown()) {
+            centreFramed();
+        } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // Exposed before the window manager told the frame (_NET_FRAME_EXTENTS), as on a
+            // busy machine: Qt reads the frame again when that property changes, but raises
+            // no event for it, so each native event of the window looks again for a while.
+            awaitingFrame_ = true;
+            awaitingSince_.start();
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmmain::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (awaitingFrame_) {
+        // Qt handles the event after this function (a property change marks the frame to be
+        // read again): look once it has.
+        QMetaObject::invokeMethod(this, &frmmain::centreOnceFramed, Qt::QueuedConnection);
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void frmmain::centreOnceFramed() {
+    if (!awaitingFrame_) {
+        return;
+    }
+    // A window manager frames a window as it maps it; after 10 s, or with no frame at all,
+    // the window stays where it is.
+    constexpr qint64 kFrameWaitMs = 10000;
+    if (awaitingSince_.elapsed() > kFrameWaitMs) {
+        awaitingFrame_ = false;
+        return;
+    }
+    if (!frameKnown()) {
+        return;
+    }
+    awaitingFrame_ = false;
+    centreFramed();
+}
+
+void frmmain::centreFramed() {
+    const QScreen* current = screen();
+    if (current == nullptr || !atFirstPlace()) {
+        return;
+    }
+    // The native window's reading of the frame: the widget learns a frame only with the
+    // window's next move or resize, which a frame told late does not bring.
+    QRect frame = windowHandle()->frameGeometry();
+    frame.moveCenter(current->availableGeometry().center());
+    windowHandle()->setFramePosition(frame.topLeft());
+}
+
+bool frmmain::atFirstPlace() const {
+    // Ask again only a window manager that granted the first place. One that placed the window
+    // elsewhere (Weston's, for XWayland) would again keep it where it is but report the asked
+    // place back, and the window would open its menus where it is not.
+    return geometry().topLeft() == firstPlace_ || pos() == firstPlace_;
 }
 
 void frmmain::closeEvent(QCloseEvent* event) {
@@ -280,6 +329,11 @@ void frmmain::centre() {
         frame.moveCenter(current->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+bool frmmain::frameKnown() const {
+    const QWindow* handle = windowHandle();
+    return handle == nullptr || !handle->frameMargins().isNull();
 }
 
 } // namespace window::qt
