@@ -757,6 +757,10 @@ class Run:
             event = focused_on(by_place[place], mark)
             check(event["description"] == f"row {place[0]}, column {place[1]}",
                   f"{key} gave the focus to {event['description']!r}")
+        # The moves from here are reckoned from the probe's reading of the focus, which on a busy
+        # machine comes later than the reader's event: wait until it shows the same card.
+        self.probe.wait(lambda s: s.focus == hwnd[first], 30,
+                        f"the probe did not see the focus back on card {first} after the arrow keys")
 
         picks = []
         turn = iter(["Return", "space"] * 100)
