@@ -783,9 +783,7 @@ def main():
                     run.start()
                 SCENARIOS[arguments.scenario](run)
             except BaseException:
-                ended = desktop.ended_processes()
-                if ended:
-                    print("processes of the run that had ended:", ", ".join(ended))
+                desktop.report_ended_processes()
                 if run is not None:
                     try:
                         print("screenshot of the failure:", run.shot("failure"))

@@ -266,11 +266,13 @@ class Desktop:
         except subprocess.TimeoutExpired:
             raise E2EFailure(f"the game was still running {timeout} s later") from None
 
-    def ended_processes(self):
-        """"label (status N)" for each process of the run that has ended, for a failure's
-        report: a window manager or bus that died explains a wait that nothing answered."""
-        return [f"{label} (status {process.returncode}, log {self.name}-{label}.log)"
-                for label, process in self.processes if process.poll() is not None]
+    def report_ended_processes(self):
+        """Prints, for a failure's report, each process of the run that has ended: a window
+        manager or bus that died explains a wait that nothing answered."""
+        ended = [f"{label} (status {process.returncode}, log {self.name}-{label}.log)"
+                 for label, process in self.processes if process.poll() is not None]
+        if ended:
+            print("processes of the run that had ended:", ", ".join(ended))
 
     # --- teardown ----------------------------------------------------------------------------
 

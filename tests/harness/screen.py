@@ -28,6 +28,11 @@ MWM_DECOR_MINIMIZE = 1 << 5
 MWM_DECOR_MAXIMIZE = 1 << 6
 
 
+def _exit_status(game):
+    """The exit status of a process (a `Popen`) that has ended; None while it runs or for a pid."""
+    return game.poll() if hasattr(game, "poll") else None
+
+
 class Image:
     """A block of the screen as RGB rows, in screen coordinates."""
 
@@ -175,19 +180,6 @@ class Screen:
         pid_atom = self.atom("_NET_WM_PID")
         extents_atom = self.atom("_NET_FRAME_EXTENTS")
 
-        def ended():
-            if hasattr(game, "poll") and game.poll() is not None:
-                raise E2EFailure(f"process {pid} ended with status {game.returncode} before its window showed")
-
-        def find():
-            ended()
-            for window in self.client_windows():
-                owner = window.get_full_property(pid_atom, X.AnyPropertyType)
-                if owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable \
-                        and window.get_full_property(extents_atom, X.AnyPropertyType):
-                    return window
-            return None
-
         def seen():
             windows = []
             for window in self.client_windows():
@@ -200,28 +192,36 @@ class Screen:
                     continue
                 windows.append(f"{window.id:#x} (process {owner.value[0] if owner else '?'}, "
                                f"{'viewable' if viewable else 'not viewable'}, {'framed' if framed else 'no frame'})")
-            running = "still running" if not hasattr(game, "poll") or game.poll() is None \
-                else f"ended with status {game.returncode}"
+            status = _exit_status(game)
+            running = "still running" if status is None else f"ended with status {status}"
             return (f"no window of process {pid} appeared on the screen; the process is {running}; "
                     f"the window manager lists {', '.join(windows) or 'no windows'}")
 
-        return wait_for(find, timeout, seen)
+        return self._window_owned_by(game, self.client_windows, extents_atom, timeout, seen)
 
     def mapped_window_of_process(self, game, timeout=30):
         """The mapped top-level window of a process on a screen without a window manager."""
+        return self._window_owned_by(game, lambda: self.root.query_tree().children, None, timeout,
+                                     f"no window of process {getattr(game, 'pid', game)} was mapped")
+
+    def _window_owned_by(self, game, candidates, needed_atom, timeout, message):
+        """The first of `candidates()` that the process owns (_NET_WM_PID), shows, and carries
+        the property `needed_atom` (unless None); a process that ends first fails at once."""
         pid = getattr(game, "pid", game)
         pid_atom = self.atom("_NET_WM_PID")
 
         def find():
-            if hasattr(game, "poll") and game.poll() is not None:
-                raise E2EFailure(f"process {pid} ended with status {game.returncode} before its window showed")
-            for window in self.root.query_tree().children:
+            status = _exit_status(game)
+            if status is not None:
+                raise E2EFailure(f"process {pid} ended with status {status} before its window showed")
+            for window in candidates():
                 owner = window.get_full_property(pid_atom, X.AnyPropertyType)
-                if owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                if owner and owner.value[0] == pid and window.get_attributes().map_state == X.IsViewable \
+                        and (needed_atom is None or window.get_full_property(needed_atom, X.AnyPropertyType)):
                     return window
             return None
 
-        return wait_for(find, timeout, f"no window of process {pid} was mapped")
+        return wait_for(find, timeout, message)
 
     def property(self, window, name):
         value = window.get_full_property(self.atom(name), X.AnyPropertyType)

@@ -391,9 +391,7 @@ def main():
             try:
                 scenario(desktop, arguments)
             except BaseException:
-                ended = desktop.ended_processes()
-                if ended:
-                    print("processes of the run that had ended:", ", ".join(ended))
+                desktop.report_ended_processes()
                 try:
                     desktop.screenshot(os.path.join(arguments.artifacts, f"{arguments.scenario}-failure.png"))
                     print("screenshot of the failure:", f"{arguments.scenario}-failure.png")
