@@ -325,9 +325,20 @@ class Run:
         self.screen.click(card.left + 12, card.top + 10)
         self.clicks += 1
 
-    def card_text(self, index, timeout=5):
-        return self.probe.wait(lambda s: s.cards()[index].text or None, timeout,
-                               f"card {index} showed no number after its click")
+    def card_text(self, index, timeout=30):
+        """The number that card `index` shows, from the snapshot before this call onwards: on a
+        busy machine a mismatch's second card may have turned face down again before the wait
+        looks, and only the snapshots in between saw its number."""
+        mark = max(self.probe.count() - 1, 0)
+
+        def shown_number():
+            for snapshot in self.probe.since(mark):
+                card = snapshot.cards().get(index)
+                if card is not None and card.text:
+                    return card.text
+            return None
+
+        return wait_for(shown_number, timeout, f"card {index} showed no number after its click", interval=0.01)
 
     def wait_judged(self, first, second):
         """Waits until the pair is gone or turned face down again."""
