@@ -325,11 +325,11 @@ class Run:
         self.screen.click(card.left + 12, card.top + 10)
         self.clicks += 1
 
-    def card_text(self, index, timeout=30):
-        """The number that card `index` shows, from the snapshot before this call onwards: on a
-        busy machine a mismatch's second card may have turned face down again before the wait
-        looks, and only the snapshots in between saw its number."""
-        mark = max(self.probe.count() - 1, 0)
+    def card_text(self, index, timeout=30, since=None):
+        """The number that card `index` shows, from snapshot `since` (or the one before this
+        call) onwards: on a busy machine a mismatch's second card may have turned face down
+        again before the wait looks, and only the snapshots in between saw its number."""
+        mark = max(self.probe.count() - 1, 0) if since is None else since
 
         def shown_number():
             for snapshot in self.probe.since(mark):
@@ -489,6 +489,18 @@ class Run:
 
     def scenario_mismatch(self):
         """A reveal and a mismatch on screen: numbers and colours stay through the pause."""
+        log = open(os.path.join(self.args.artifacts, "mismatch.events.jsonl"), "w")
+        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
+        try:
+            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+            self._mismatch_on_screen(listener)
+        finally:
+            listener.stop()
+            log.close()
+        self.screen.click(*self.x_close_box())
+        self.exit_status(0)
+
+    def _mismatch_on_screen(self, listener):
         self.deal(20)
         numbers = {}
         shown = sorted(self.probe.latest().shown_cards())
@@ -496,29 +508,41 @@ class Run:
         for first, second in zip(shown[0::2], shown[1::2]):
             self.click_card(first)
             numbers[first] = self.card_text(first)
-            mark = self.probe.count()
-            self.click_card(second)
-            numbers[second] = self.card_text(second)
             cards = self.probe.latest().cards()
-            colours = [self.pixel(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
-            check(colours == [REVEAL, REVEAL], f"during the pause the cards show {colours}")
+            hwnd = {i: cards[i].hwnd for i in (first, second)}
+            corners = [(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
+            mark, heard = self.probe.count(), len(listener.heard())
+            self.click_card(second)
+            # The screen is looked at as soon as the click is sent, not after the probe has
+            # caught up: on a busy machine its reading may come late in the pause.
+            wait_for(lambda: [self.pixel(*corner) for corner in corners] == [REVEAL, REVEAL], 30,
+                     lambda: "during the pause the cards did not both show the reveal colour; they "
+                     f"show {[self.pixel(*corner) for corner in corners]}", interval=0.01)
+            numbers[second] = self.card_text(second, since=mark)
             self.wait_judged(first, second)
             after = self.probe.since(mark)
-            both_shown = [s for s in after if s.cards()[first].text and s.cards()[second].text]
-            check(both_shown, "the two numbers were never on screen together")
+            check(any(s.cards()[first].text and s.cards()[second].text for s in after),
+                  "the two numbers were never on screen together")
             if numbers[first] != numbers[second]:
-                turned_down = next(s for s in after if s.time > both_shown[-1].time)
-                span = (turned_down.time - both_shown[0].time) / 1000
+                # How long both showed is read from the game's own events, stamped when it
+                # raised them: the second card's name changing to its number, then the first
+                # change of either card back to face down.
+                def changes():
+                    names = [e for e in listener.heard()[heard:]
+                             if e["event"] == "name" and e["hwnd"] in hwnd.values()]
+                    up = next((n for n, e in enumerate(names) if e["hwnd"] == hwnd[second]), None)
+                    return (names[up], names[up + 1]) if up is not None and len(names) > up + 1 else None
+                up, down = wait_for(changes, 30, "the game raised no name changes for the turn and the "
+                                    f"mismatch of cards {first} and {second}")
+                span = (down["time"] - up["time"]) / 1000
                 check(span >= 0.2, f"the numbers showed together for only {span:.3f} s")
+                print(f"the mismatched numbers showed together for {span:.3f} s")
                 cards = self.probe.latest().cards()
                 check(cards[first].visible and cards[second].visible, "a mismatched card left the board")
-                colours = [self.pixel(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
+                colours = [self.pixel(*corner) for corner in corners]
                 check(colours == [FACE_DOWN, FACE_DOWN], f"after the mismatch the cards show {colours}")
-                break
-        else:
-            raise E2EFailure("ten pairs in a row matched; no mismatch was seen")
-        self.screen.click(*self.x_close_box())
-        self.exit_status(0)
+                return
+        raise E2EFailure("ten pairs in a row matched; no mismatch was seen")
 
     def x_close_box(self):
         left, top, width, _ = self.screen.frame(self.x_window())
