@@ -487,16 +487,22 @@ class Run:
         self.menu(1)
         self.exit_status(0)
 
+    @contextlib.contextmanager
+    def listening(self, scenario):
+        """A listener hooked to the game's events for the time of the block, its events logged
+        to the artifacts as `<scenario>.events.jsonl`."""
+        with open(os.path.join(self.args.artifacts, f"{scenario}.events.jsonl"), "w") as log:
+            listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
+            try:
+                wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+                yield listener
+            finally:
+                listener.stop()
+
     def scenario_mismatch(self):
         """A reveal and a mismatch on screen: numbers and colours stay through the pause."""
-        log = open(os.path.join(self.args.artifacts, "mismatch.events.jsonl"), "w")
-        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
-        try:
-            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+        with self.listening("mismatch") as listener:
             self._mismatch_on_screen(listener)
-        finally:
-            listener.stop()
-            log.close()
         self.screen.click(*self.x_close_box())
         self.exit_status(0)
 
@@ -744,14 +750,8 @@ class Run:
         """A keyboard game as a screen reader follows it from another process, through oleacc and
         WinEvents: every card's name, role and place; the focus after a deal, an arrow key and a
         pair; each turned number, each judgement and the completion message as alerts."""
-        log = open(os.path.join(self.args.artifacts, "reader.events.jsonl"), "w")
-        listener = Listener(self.args.wine_run, self.args.probe, log, self.env)
-        try:
-            wait_for(lambda: listener.listening, 30, "the listener did not hook the game's events")
+        with self.listening("reader") as listener:
             self._play_by_reader(listener)
-        finally:
-            listener.stop()
-            log.close()
         print("skipped: UI Automation notifications. Wine 8.0's uiautomationcore has no "
               "UiaRaiseNotificationEvent, so only the MSAA path (alerts, names, focus) is checked here")
 
