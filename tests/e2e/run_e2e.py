@@ -681,6 +681,21 @@ class Run:
         self.screen.click(x, y)
         self.check_exit_status()
 
+    def scenario_planted_leak(self):
+        """The sanitizer build's settings reach the program that a desktop test starts: a leak
+        planted in that program's own code ends it with the sanitizers' status, 86, not with the
+        1 of the sanitizers' defaults, which a fault of the game would give too."""
+        self.game = self.desktop.start_game(self.arguments.binary)
+        status = self.desktop.wait_game_exit(90)
+        log = os.path.join(self.artifacts, f"{self.name}-game.log")
+        with open(log, encoding="utf-8", errors="replace") as report:
+            text = report.read()
+        expect(status == 86, f"the planted leak ended the program with status {status}, not the sanitizers' 86 "
+                             f"(its log: {log})")
+        expect("LeakSanitizer: detected memory leaks" in text and "plantLeak" in text,
+               f"the program's log does not report the planted leak ({log})")
+        print("the planted leak was reported with status 86")
+
 
 class FakedClock:
     """The time of day that the game sees, read by libfaketime from a file that a run rewrites.
@@ -762,9 +777,12 @@ SCENARIOS = {
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
     "late-frame": Run.scenario_late_frame,
+    "planted-leak": Run.scenario_planted_leak,
 }
 
-# Scenarios that start the game themselves, on a desktop whose window manager comes later.
+# Scenarios that start the program themselves; and those of them whose desktop gets its window
+# manager only later.
+STARTED_BY_SCENARIO = {"late-frame", "planted-leak"}
 LATE_WINDOW_MANAGER = {"late-frame"}
 
 
@@ -779,7 +797,7 @@ def main():
         with Desktop(arguments.artifacts, arguments.scenario, window_manager=not late) as desktop:
             try:
                 run = Run(desktop, arguments)
-                if not late:
+                if arguments.scenario not in STARTED_BY_SCENARIO:
                     run.start()
                 SCENARIOS[arguments.scenario](run)
             except BaseException:

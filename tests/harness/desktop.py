@@ -143,6 +143,15 @@ def _marked_processes(marker):
     return found
 
 
+def sanitizer_settings():
+    """The sanitizers' settings that a test of the sanitizer build was given (cmake/Sanitizers.cmake:
+    status 86 for an error, the leak suppressions of tests/leaks/lsan.supp), for the game that it
+    starts on its private desktop; none in other builds. Without them the game would run with
+    the sanitizers' defaults: no suppressions, and status 1 for a leak, as for a fault."""
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+            if name in os.environ}
+
+
 class Desktop:
     """Starts the desktop on entry and ends all of it on exit."""
 
@@ -252,7 +261,7 @@ class Desktop:
 
     def start_game(self, binary, extra_env=None):
         """Starts the game as a user's desktop would, with accessibility on."""
-        env = dict(self.env)
+        env = dict(self.env, **sanitizer_settings())
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                     "QT_ACCESSIBILITY": "1"})
         env.update(extra_env or {})

@@ -13,7 +13,8 @@ import threading
 import time
 
 from . import screen as xscreen
-from .desktop import Desktop, E2EFailure, check_socket_path, missing_requirements, wait_for
+from .desktop import (Desktop, E2EFailure, check_socket_path, missing_requirements, sanitizer_settings,
+                      wait_for)
 
 SCREEN_SIZE = (1280, 1024)
 # The least time from a button's release to the next press through XWayland (see click).
@@ -139,9 +140,7 @@ class WestonDesktop(Desktop):
         # (tests/leaks/lsan.supp). Part of it is allocated through a module unloaded before
         # the exit, which the fast unwinder cannot step over: the full unwinder reaches the
         # Wayland libraries that called it.
-        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env.update(sanitizer_settings())
         x_client = self.xwayland and "xcb" in (env.get("QT_QPA_PLATFORM"), *arguments)
         if "ASAN_OPTIONS" in env and not x_client:
             env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
