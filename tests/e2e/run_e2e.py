@@ -687,7 +687,7 @@ class Run:
         1 of the sanitizers' defaults, which a fault of the game would give too."""
         self.game = self.desktop.start_game(self.arguments.binary)
         status = self.desktop.wait_game_exit(90)
-        log = os.path.join(self.artifacts, f"{self.name}-game.log")
+        log = self.desktop.log_path("game")
         with open(log, encoding="utf-8", errors="replace") as report:
             text = report.read()
         expect(status == 86, f"the planted leak ended the program with status {status}, not the sanitizers' 86 "

@@ -218,9 +218,12 @@ class Desktop:
         self.close()
         return False
 
+    def log_path(self, label):
+        """Where the output of the run's process `label` ("game", "openbox", ...) goes."""
+        return os.path.join(self.artifacts, f"{self.name}-{label}.log")
+
     def _spawn(self, label, argv, **options):
-        process = spawn(argv, options.pop("env", self.env),
-                        os.path.join(self.artifacts, f"{self.name}-{label}.log"), **options)
+        process = spawn(argv, options.pop("env", self.env), self.log_path(label), **options)
         self.processes.append((label, process))
         return process
 
@@ -278,7 +281,7 @@ class Desktop:
     def report_ended_processes(self):
         """Prints, for a failure's report, each process of the run that has ended: a window
         manager or bus that died explains a wait that nothing answered."""
-        ended = [f"{label} (status {process.returncode}, log {self.name}-{label}.log)"
+        ended = [f"{label} (status {process.returncode}, log {os.path.basename(self.log_path(label))})"
                  for label, process in self.processes if process.poll() is not None]
         if ended:
             print("processes of the run that had ended:", ", ".join(ended))

@@ -88,7 +88,7 @@ class WestonDesktop(Desktop):
             argv.append("--xwayland")
         self._spawn("weston", argv)
         socket_path = check_socket_path(os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket), "weston")
-        log_path = os.path.join(self.artifacts, f"{self.name}-weston.log")
+        log_path = self.log_path("weston")
         weston = self.processes[-1][1]
 
         def ready():
@@ -145,7 +145,6 @@ class WestonDesktop(Desktop):
         if "ASAN_OPTIONS" in env and not x_client:
             env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.game = self._spawn("game", [binary, *arguments], env=env)
-        self.game_log = os.path.join(self.artifacts, f"{self.name}-game.log")
         return self.game
 
     def requests(self, interface_request):
@@ -153,7 +152,7 @@ class WestonDesktop(Desktop):
         pattern = re.compile(r"-> " + re.escape(interface_request.split(".")[0]) + r"@\d+\."
                              + re.escape(interface_request.split(".")[1]) + r"\((.*)\)$")
         found = []
-        with open(self.game_log, encoding="utf-8", errors="replace") as log:
+        with open(self.log_path("game"), encoding="utf-8", errors="replace") as log:
             for line in log:
                 match = pattern.search(line.rstrip("\n"))
                 if match:
