@@ -5,6 +5,7 @@
 #include "platform/fault.h"
 
 #include <cmath>
+#include <utility>
 
 namespace game {
 
@@ -200,21 +201,34 @@ void Game::cmdnumber_Click(std::int16_t Index) {
 
         secondindex = Index;
         secondnumber = rt_.textToInteger(rt_.caption(rt_.card(secondindex)));
-        rt_.sleep(kJudgementPauseMs);
+        // The pause: the handler goes on in judgement() once it is over.
+        rt_.startPause(kJudgementPauseMs);
+        judgementPending_ = true;
+    });
+}
 
+void Game::judgement() {
+    if (!std::exchange(judgementPending_, false)) {
+        return;
+    }
+    judged_.reset();
+    trapped([&] {
         if (secondindex == firstindex) {
             clear();
             rt_.setCaption(rt_.card(firstindex), "");
             rt_.setCaption(rt_.card(secondindex), "");
+            judged_ = Judgement{Verdict::SameCard, firstnumber, secondnumber};
         } else {
             matchresult = matchnumber();
             if (isTrue(matchresult)) {
                 rt_.setVisible(rt_.card(firstindex), kFalse);
                 rt_.setVisible(rt_.card(secondindex), kFalse);
+                judged_ = Judgement{Verdict::Pair, firstnumber, secondnumber};
             } else {
                 clear();
                 rt_.setCaption(rt_.card(firstindex), "");
                 rt_.setCaption(rt_.card(secondindex), "");
+                judged_ = Judgement{Verdict::NoPair, firstnumber, secondnumber};
             }
         }
         buttoncheck();

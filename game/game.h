@@ -5,14 +5,27 @@
 #include "platform/runtime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace game {
 
 using platform::Boolean;
 
+// What a judgement found, once its effects are on the board.
+enum class Verdict : std::uint8_t { Pair, NoPair, SameCard };
+struct Judgement {
+    Verdict verdict;
+    std::int16_t firstnumber;
+    std::int16_t secondnumber;
+
+    friend bool operator==(const Judgement&, const Judgement&) = default;
+};
+
 // All state of one game window and every rule of the game. Each effect goes through the
-// runtime services; a handler runs to its end on the window's one thread.
+// runtime services; a handler runs to its end on the window's one thread. A second pick's
+// handler ends by starting the judgement pause; its continuation, judgement(), runs when the
+// pause is over, and the event wiring holds every other event until it has returned.
 class Game {
 public:
     explicit Game(platform::Runtime& runtime) : rt_(runtime) {}
@@ -26,7 +39,16 @@ public:
     void clear();
 
     // --- event handlers -------------------------------------------------------------------
+    // Reveals the card and makes it a pick; a second pick ends by asking for the judgement.
     void cmdnumber_Click(std::int16_t Index);
+    // The rest of a second pick's click, once its pause is over: the judgement, the clearing
+    // and the completion check, under the click's fault trap.
+    void judgement();
+    // True from a second pick until its judgement has run.
+    bool judgementPending() const { return judgementPending_; }
+    // What the latest judgement found; nothing when a fault cut it short before its effects
+    // were done.
+    const std::optional<Judgement>& judged() const { return judged_; }
     void exit1_Click();
     void Form_Load();
     void Timer1_Timer();
@@ -81,6 +103,8 @@ private:
     template <typename Body> void trapped(Body&& body);
 
     platform::Runtime& rt_;
+    bool judgementPending_ = false;
+    std::optional<Judgement> judged_;
     // The steady clock at the latest fresh deal, and how many ms past its whole second the
     // deal's time of day was: the clock counts from the second that `starttime` names, and its
     // seconds turn where the time of day's turned then, whatever is done to the time later.

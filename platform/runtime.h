@@ -79,18 +79,26 @@ public:
     // While enabled, `Timer1` raises a tick at least as often as the shown seconds can change:
     // once one Interval after it is enabled, then just after each whole second of the time of
     // day as it stood when the timer was enabled, counted on the steady clock
-    // (platform/secondticks.h).
+    // (platform/secondticks.h). It raises one tick at a time: the next is planned only once
+    // tickHandled() says what the last one showed.
     virtual void setTimerEnabled(Boolean enabled) = 0;
     // Whether `Timer1` is enabled now: a tick that waited behind a handler which stopped the
     // timer is no tick.
     virtual bool isTimerEnabled() const = 0;
+    // The latest tick has been handled, and the seconds shown changed with it (`newSecond`) or
+    // not: the timer plans its next tick from that. Told nothing for a tick raised before the
+    // timer was last enabled.
+    virtual void tickHandled(bool newSecond) = 0;
     // Closes the window and with it the program.
     virtual void unloadWindow() = 0;
     // A modal box with the text and an OK button only; its caption is the platform's default.
     virtual void messageBox(const std::string& text) = 0;
-    // Blocks the thread; no event is handled meanwhile. Changes already made to the controls
-    // are on the screen before the wait begins.
-    virtual void sleep(std::int32_t milliseconds) = 0;
+    // Starts the judgement pause and returns at once: the changes already made to the controls
+    // are put on the screen, then a one-shot timer of `milliseconds` raises the pause's end
+    // (window::Event::PauseEnd) through the window's event wiring, which holds every other
+    // event of the game meanwhile. The thread is never blocked: the window repaints and answers
+    // a screen reader throughout.
+    virtual void startPause(std::int32_t milliseconds) = 0;
 
     // --- random numbers --------------------------------------------------------------------
     // Uniform in [0, 1).

@@ -1,5 +1,5 @@
-// The event wiring of the main window: one handler at a time, and the policy for a fault
-// outside every trap.
+// The event wiring of the main window: one handler at a time, the judgement pause as a state
+// that holds the game's events, and the policy for a fault outside every trap.
 #include "window/events.h"
 
 #include "platform/scopedflag.h"
@@ -22,16 +22,39 @@ void EventWiring::run(Event event, std::int16_t index) {
     case Event::CardClick:
         game_.cmdnumber_Click(index);
         return;
-    case Event::Timer:
+    case Event::Timer: {
+        // The timer plans its next tick from whether this one showed a new second.
+        const std::int32_t before = game_.elapsedseconds;
         game_.Timer1_Timer();
+        runtime_.tickHandled(game_.elapsedseconds != before);
         return;
+    }
     case Event::Exit:
         game_.exit1_Click();
         return;
     case Event::Close:
         runtime_.unloadWindow();
         return;
+    case Event::PauseEnd:
+        game_.judgement();
+        return;
     }
+}
+
+bool EventWiring::isInput(Event event) {
+    switch (event) {
+    case Event::Twin20:
+    case Event::Twin36:
+    case Event::CardClick:
+    case Event::Exit:
+        return true;
+    case Event::Load:
+    case Event::Timer:
+    case Event::Close:
+    case Event::PauseEnd:
+        return false;
+    }
+    return false;
 }
 
 bool EventWiring::takesClick(std::int16_t index) {
@@ -61,9 +84,17 @@ void EventWiring::queue(Event event, std::int16_t index) {
             }
         }
     }
-    if (waiting_.size() >= kMaxWaiting) {
-        ++dropped_;
-        return;
+    if (isInput(event)) {
+        std::size_t input = 0;
+        for (const Pending& pending : waiting_) {
+            if (isInput(pending.event)) {
+                ++input;
+            }
+        }
+        if (input >= kMaxWaiting) {
+            ++dropped_;
+            return;
+        }
     }
     waiting_.push_back({event, index, deals_});
 }
@@ -85,6 +116,7 @@ EventWiring::Outcome EventWiring::runTrapped(const Pending& pending) {
     } catch (const std::exception& fault) {
         exitCode_ = 1;
         waiting_.clear();
+        pausing_ = false;
         try {
             runtime_.setTimerEnabled(platform::kFalse);
             runtime_.messageBox(fault.what());
@@ -96,32 +128,56 @@ EventWiring::Outcome EventWiring::runTrapped(const Pending& pending) {
     return Outcome::Ran;
 }
 
-bool EventWiring::raise(Event event, std::int16_t index) {
-    if (ended()) {
-        return false;
-    }
-    if (running_) {
-        queue(event, index);
-        return true;
-    }
+void EventWiring::runFrom(Pending next) {
     // Cleared however the loop is left, a fault in the front end's after-handler work included.
     const platform::ScopedFlag running(running_);
-    Pending next{event, index, deals_};
     for (;;) {
         const Outcome outcome = runTrapped(next);
         if (outcome == Outcome::Ended) {
-            break;
+            return;
+        }
+        if (outcome == Outcome::Ran && next.event == Event::CardClick && game_.judgementPending()) {
+            // The click goes on when the pause is over; everything raised until then waits.
+            pausing_ = true;
+            pausedCard_ = next.index;
+            return;
         }
         if (outcome == Outcome::Ran && afterHandler_) {
-            afterHandler_(next.event,
-                          next.event == Event::CardClick ? next.index : std::int16_t{0});
+            Handled handled{next.event, 0, std::nullopt};
+            if (next.event == Event::CardClick || next.event == Event::PauseEnd) {
+                handled.card = next.index;
+            }
+            if (next.event == Event::PauseEnd) {
+                handled.judgement = game_.judged();
+            }
+            afterHandler_(handled);
         }
         if (waiting_.empty() || ended()) {
-            break;
+            return;
         }
         next = waiting_.front();
         waiting_.pop_front();
     }
+}
+
+bool EventWiring::raise(Event event, std::int16_t index) {
+    if (ended()) {
+        return false;
+    }
+    if (event == Event::PauseEnd) {
+        // Only the timer of the pending judgement ends a pause; a stray one changes nothing.
+        if (!pausing_ || running_) {
+            return true;
+        }
+        pausing_ = false;
+        runFrom({Event::PauseEnd, pausedCard_, deals_});
+        return !ended();
+    }
+    if (busy()) {
+        queue(event, index);
+        return true;
+    }
+    runFrom({event, index, deals_});
     return !ended();
 }
 

@@ -12,7 +12,11 @@ Narrated::Narrated(platform::Runtime& runtime, platform::Voice& voice)
     voice_.useBoard(narration_);
 }
 
-void Narrated::handlerReturned(std::int16_t clickedCard) {
+void Narrated::handlerReturned(std::int16_t clickedCard,
+                               const std::optional<game::Judgement>& judgement) {
+    if (judgement) {
+        narration_.judged(*judgement);
+    }
     platform::Telling telling;
     telling.phrases = narration_.take();
     const bool dealt = std::exchange(dealt_, false);
@@ -63,14 +67,14 @@ void Narrated::setTop(Control control, platform::Twips top) {
     narration_.topSet(control, top);
 }
 
-void Narrated::sleep(std::int32_t milliseconds) {
-    // The screen reader hears the second card's number before the thread blocks.
+void Narrated::startPause(std::int32_t milliseconds) {
+    // The screen reader hears the second card's number as the pause starts, while it shows.
     if (narration_.pending()) {
         platform::Telling telling;
         telling.phrases = narration_.take();
         voice_.tell(telling);
     }
-    runtime_.sleep(milliseconds);
+    runtime_.startPause(milliseconds);
 }
 
 // --- the rest, as the toolkit does it --------------------------------------------------------
@@ -109,6 +113,10 @@ void Narrated::setTimerEnabled(platform::Boolean enabled) {
 
 bool Narrated::isTimerEnabled() const {
     return runtime_.isTimerEnabled();
+}
+
+void Narrated::tickHandled(bool newSecond) {
+    runtime_.tickHandled(newSecond);
 }
 
 void Narrated::unloadWindow() {

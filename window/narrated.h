@@ -2,11 +2,13 @@
 // tells a screen reader what each call changed and moves the keyboard focus. No toolkit.
 #pragma once
 
+#include "game/game.h"
 #include "platform/runtime.h"
 #include "platform/voice.h"
 #include "window/narration.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,17 +16,18 @@ namespace window {
 
 // Forwards every call to the toolkit's runtime, and feeds the narration from the calls that
 // change the board (cards made and destroyed, visibility, captions, places). What is to be said
-// goes to the toolkit's voice just before the judgement pause, so that the second card's number
-// is heard while it shows, and when a handler returns (handlerReturned), with the places after
-// a deal and the focus.
+// goes to the toolkit's voice as the judgement pause starts, so that the second card's number
+// is heard while it shows, and when a handler returns (handlerReturned), with the judgement,
+// the places after a deal and the focus.
 class Narrated final : public platform::Runtime {
 public:
     // `voice` is the toolkit's, most often `runtime` itself; both outlive the layer's use of them.
     Narrated(platform::Runtime& runtime, platform::Voice& voice);
 
     // After each handler, as the event wiring reports it: `clickedCard` is the card whose click
-    // was handled, 0 for another event.
-    void handlerReturned(std::int16_t clickedCard);
+    // (or whose judgement) was handled, 0 for another event; `judgement` what a judgement found.
+    void handlerReturned(std::int16_t clickedCard,
+                         const std::optional<game::Judgement>& judgement = std::nullopt);
 
     const Narration& narration() const { return narration_; }
 
@@ -45,9 +48,10 @@ public:
 
     void setTimerEnabled(platform::Boolean enabled) override;
     bool isTimerEnabled() const override;
+    void tickHandled(bool newSecond) override;
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
-    void sleep(std::int32_t milliseconds) override;
+    void startPause(std::int32_t milliseconds) override;
 
     float nextRandom() override;
     void reseed() override;

@@ -37,27 +37,26 @@ void Narration::captionSet(Control control, std::string_view caption) {
         return;
     }
     Card& card = slot(control.index);
-    const bool wasTurned = !card.caption.empty();
     card.caption = caption;
     if (!caption.empty()) {
-        // A card turned up: the first or the second pick (the same card picked twice counts
-        // as both).
-        if (picks_.size() == 2) {
-            picks_.clear();
-        }
-        picks_.push_back({control.index, card.caption});
+        // A card turned up: its number is heard as soon as it shows.
         said_.push_back(card.caption);
-        return;
     }
-    const bool picked = isPicked(control.index);
-    if (wasTurned && picked) {
-        // Turned face down again: the judgement of the two picks was a mismatch.
-        if (picks_.size() == 2) {
-            said_.push_back(picks_[0].index == picks_[1].index
-                                ? "No pair, the same card twice"
-                                : "No pair, " + picks_[0].number + " and " + picks_[1].number);
-        }
-        picks_.clear();
+}
+
+void Narration::judged(const game::Judgement& judgement) {
+    const std::string first = std::to_string(judgement.firstnumber);
+    const std::string second = std::to_string(judgement.secondnumber);
+    switch (judgement.verdict) {
+    case game::Verdict::Pair:
+        said_.push_back("Pair, " + first + " and " + second);
+        return;
+    case game::Verdict::NoPair:
+        said_.push_back("No pair, " + first + " and " + second);
+        return;
+    case game::Verdict::SameCard:
+        said_.push_back("No pair, the same card twice");
+        return;
     }
 }
 
@@ -73,16 +72,7 @@ void Narration::visibleSet(Control control, platform::Boolean visible) {
     if (!isCard(control)) {
         return;
     }
-    Card& card = slot(control.index);
-    card.shown = shown;
-    const bool picked = isPicked(control.index);
-    if (!shown && picked) {
-        // A picked card leaves the board: the two picks were a pair.
-        if (picks_.size() == 2) {
-            said_.push_back("Pair, " + picks_[0].number + " and " + picks_[1].number);
-        }
-        picks_.clear();
-    }
+    slot(control.index).shown = shown;
 }
 
 void Narration::leftSet(Control control, Twips left) {
@@ -101,7 +91,6 @@ void Narration::topSet(Control control, Twips top) {
 
 void Narration::cardCreated(std::int16_t index) {
     if (index >= 1 && index <= kLast) {
-        forget(index);
         slot(index) = Card{};
         slot(index).exists = true;
         // A card is made visible by the runtime's template until told otherwise.
@@ -111,18 +100,8 @@ void Narration::cardCreated(std::int16_t index) {
 
 void Narration::cardDestroyed(std::int16_t index) {
     if (index >= 1 && index <= kLast) {
-        forget(index);
         slot(index) = Card{};
     }
-}
-
-bool Narration::isPicked(std::int16_t index) const {
-    return std::any_of(picks_.begin(), picks_.end(),
-                       [&](const Pick& pick) { return pick.index == index; });
-}
-
-void Narration::forget(std::int16_t index) {
-    std::erase_if(picks_, [&](const Pick& pick) { return pick.index == index; });
 }
 
 void Narration::settleCompletion() {

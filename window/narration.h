@@ -3,6 +3,7 @@
 // does not also tell. No toolkit.
 #pragma once
 
+#include "game/game.h"
 #include "platform/runtime.h"
 #include "platform/voice.h"
 
@@ -24,12 +25,14 @@ public:
     void topSet(platform::Control control, platform::Twips top);
     void cardCreated(std::int16_t index);
     void cardDestroyed(std::int16_t index);
+    // Fed by the event wiring with what the game's judgement found.
+    void judged(const game::Judgement& judgement);
 
     // What is waiting to be said, oldest first, and forgets it: a turned card's number ("7"),
     // a judgement ("Pair, 7 and 7", "No pair, 7 and 3" or "No pair, the same card twice"),
-    // and the completion message as shown, once it is on screen. It is taken before the
-    // judgement pause blocks, so that the second card's number is heard while it shows, and
-    // when a handler returns.
+    // and the completion message as shown, once it is on screen. It is taken as the judgement
+    // pause starts, so that the second card's number is heard while it shows, and when a
+    // handler returns.
     std::vector<std::string> take();
     bool pending() const;
 
@@ -75,10 +78,6 @@ private:
         long top = 0;
         std::string caption;
     };
-    struct Pick {
-        std::int16_t index;
-        std::string number;
-    };
 
     static bool isCard(platform::Control control) {
         return control.kind == platform::ControlKind::Card && control.index >= 1 &&
@@ -90,12 +89,9 @@ private:
     bool shows(std::int16_t index) const;
     std::vector<long> rowTops() const;
     std::vector<long> columnLefts() const;
-    bool isPicked(std::int16_t index) const;
-    void forget(std::int16_t index);
     void settleCompletion();
 
     std::array<Card, kLast + 1> cards_{};
-    std::vector<Pick> picks_; // cards turned up since the last judgement, in order
     std::vector<std::string> said_;
     bool completeShown_ = false;
     std::string completeCaption_;

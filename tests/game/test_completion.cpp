@@ -77,7 +77,7 @@ TEST(Completion, ClearingTheWholeBoardEndsTheGame) {
         std::vector<std::string> expected = {
             "cmdnumber(" + std::to_string(n) + ").BackColor = " + std::to_string(0x00E28A50),
             "cmdnumber(" + std::to_string(n) + ").Caption = \"" + std::to_string(n / 2) + "\"",
-            "sleep 300",
+            "pause 300",
             "cmdnumber(" + std::to_string(n / 2) + ").Visible = 0",
             "cmdnumber(" + std::to_string(n) + ").Visible = 0",
             "Timer1.Enabled = 0",

@@ -69,7 +69,7 @@ Lines hidden(int index) {
     return {card(index) + ".Visible = 0"};
 }
 
-const Lines kPause = {"sleep 300"};
+const Lines kPause = {"pause 300"};
 
 bool mentionsOverflow(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -120,7 +120,7 @@ TEST(Picks, OddClicksAreFirstPicksAndEvenClicksAreJudged) {
         Fixture f(c.board);
         f.click(c.clicks);
         EXPECT_EQ(f.game.clickcount, c.clickcount);
-        EXPECT_EQ(f.rt.sleeps.size(), c.pauses);
+        EXPECT_EQ(f.rt.pauses.size(), c.pauses);
         EXPECT_EQ(f.game.firstindex, c.firstindex);
         EXPECT_EQ(f.game.firstnumber, c.firstnumber);
         expectOnlyPendingRevealed(f.rt, c.pending, c.board.cards);
@@ -170,7 +170,7 @@ TEST(Picks, NumberIsReadBackFromTheCaption) {
         if (c.secondPick) {
             EXPECT_EQ(f.game.secondindex, 5);
             EXPECT_EQ(f.game.secondnumber, -7);
-            EXPECT_TRUE(f.rt.sleeps.empty());
+            EXPECT_TRUE(f.rt.pauses.empty());
         } else {
             EXPECT_EQ(f.game.firstindex, 5);
             EXPECT_EQ(f.game.firstnumber, firstnumberBefore);
@@ -194,7 +194,7 @@ TEST(Picks, PairLeavesTheBoardAfterThePause) {
         const int number = numberOf(c.second, c.board.cards);
         EXPECT_EQ(f.logSince(mark),
                   lines({revealed(c.second, number), kPause, hidden(c.first), hidden(c.second)}));
-        EXPECT_EQ(f.rt.sleeps, std::vector<std::int32_t>{300});
+        EXPECT_EQ(f.rt.pauses, std::vector<std::int32_t>{300});
         EXPECT_EQ(f.game.matchresult, kTrue);
         for (const std::int16_t picked : {c.first, c.second}) {
             const auto& state = f.rt.cards.at(picked);
@@ -275,7 +275,7 @@ TEST(Picks, SameCardTwiceCountsTwoClicksAndTurnsItFaceDown) {
         // The board stays in play and the next click is a first pick.
         EXPECT_EQ(f.rt.cards.size(), static_cast<std::size_t>(c.board.cards));
         f.click(c.index);
-        EXPECT_EQ(f.rt.sleeps.size(), 1U);
+        EXPECT_EQ(f.rt.pauses.size(), 1U);
         EXPECT_EQ(f.game.firstindex, c.index);
     }
 }
@@ -324,7 +324,7 @@ TEST(Picks, PickPendingWhenANewBoardIsDealtIsDropped) {
         EXPECT_EQ(f.game.clickcount, 0);
         f.click(c.next);
         EXPECT_TRUE(f.rt.messages.empty());
-        EXPECT_TRUE(f.rt.sleeps.empty());
+        EXPECT_TRUE(f.rt.pauses.empty());
         EXPECT_EQ(f.game.clickcount, 1);
         EXPECT_EQ(f.game.firstindex, c.next);
         EXPECT_EQ(f.game.firstnumber, numberOf(c.next, c.second.cards));
@@ -357,7 +357,7 @@ TEST(Picks, ClickCountOverflowsAtTheHighestCount) {
         f.game.clickcount = c.before;
         f.click(14);
         EXPECT_EQ(f.game.clickcount, c.after);
-        EXPECT_TRUE(f.rt.sleeps.empty());
+        EXPECT_TRUE(f.rt.pauses.empty());
         EXPECT_EQ(f.rt.cards.at(14).caption, "4");
         EXPECT_EQ(f.rt.cards.at(14).backColor, kReveal);
         EXPECT_EQ(f.rt.cards.at(14).visible, kTrue);
@@ -385,7 +385,7 @@ TEST(Picks, EveryClickAfterTheOverflowShowsOneBoxAndLeavesItsCardRevealed) {
         EXPECT_EQ(f.rt.cards.at(clicks[n]).backColor, kReveal);
     }
     EXPECT_EQ(f.game.clickcount, 32767);
-    EXPECT_TRUE(f.rt.sleeps.empty());
+    EXPECT_TRUE(f.rt.pauses.empty());
     EXPECT_EQ(f.game.matchresult, kFalse);
     EXPECT_EQ(f.rt.cards.at(5).visible, kTrue);
     EXPECT_EQ(f.rt.cards.at(23).visible, kTrue);
@@ -412,8 +412,8 @@ TEST(Picks, FaultInsideASecondPickShowsOneBoxAndEndsTheClickThere) {
          lines({{revealed(4, 4)[0]}, box("setCaption")}), 1, 0, kFalse, false},
         {"while its number is read", 4, "textToInteger", 1,
          lines({revealed(4, 4), box("textToInteger")}), 2, 0, kFalse, false},
-        {"during the pause", 4, "sleep", 1, lines({revealed(4, 4), box("sleep")}), 2, 4, kFalse,
-         false},
+        {"starting the pause", 4, "startPause", 1, lines({revealed(4, 4), box("startPause")}), 2, 4,
+         kFalse, false},
         {"in the middle of the repaint", 4, "setBackColor", 4,
          lines({revealed(4, 4), kPause, repainted(1, 2), box("setBackColor")}), 2, 4, kFalse,
          false},
@@ -467,6 +467,56 @@ TEST(Picks, FaultInTheRepaintLeavesTheLaterCardsAndBothCaptionsAsTheyWere) {
     }
     // The next click is a first pick again.
     f.click(1);
-    EXPECT_EQ(f.rt.sleeps.size(), 1U);
+    EXPECT_EQ(f.rt.pauses.size(), 1U);
     EXPECT_EQ(f.game.firstindex, 1);
+}
+
+// A second pick's click ends with its pause started; the judgement is its continuation, which
+// runs once and only for a pick that waits for it.
+TEST(Picks, TheSecondPickReturnsAtThePauseAndItsJudgementRunsOnce) {
+    Fixture f(kTwenty);
+    f.game.judgement();
+    EXPECT_FALSE(f.game.judged().has_value()) << "a judgement ran with no second pick";
+
+    f.click(3);
+    EXPECT_FALSE(f.game.judgementPending());
+    const std::size_t mark = f.mark();
+    f.game.cmdnumber_Click(13);
+    EXPECT_TRUE(f.game.judgementPending());
+    EXPECT_EQ(f.logSince(mark), lines({revealed(13, 3), kPause}));
+    EXPECT_NE(f.rt.cards.at(13).visible, kFalse) << "judged before the pause was over";
+
+    f.game.judgement();
+    EXPECT_FALSE(f.game.judgementPending());
+    EXPECT_EQ(f.game.judged(), (game::Judgement{game::Verdict::Pair, 3, 3}));
+    EXPECT_EQ(f.rt.cards.at(13).visible, kFalse);
+    const std::size_t judged = f.mark();
+    f.game.judgement();
+    EXPECT_EQ(f.mark(), judged) << "the judgement ran twice";
+}
+
+TEST(Picks, EachJudgementTellsWhatItFound) {
+    const struct {
+        const char* name;
+        std::int16_t first, second;
+        game::Verdict verdict;
+        std::int16_t firstnumber, secondnumber;
+    } cases[] = {
+        {"a pair", 4, 14, game::Verdict::Pair, 4, 4},
+        {"a mismatch", 4, 5, game::Verdict::NoPair, 4, 5},
+        {"the same card twice", 6, 6, game::Verdict::SameCard, 6, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(kTwenty);
+        f.click({c.first, c.second});
+        EXPECT_EQ(f.game.judged(), (game::Judgement{c.verdict, c.firstnumber, c.secondnumber}));
+    }
+    // A judgement that a fault cuts short found nothing that is on the board.
+    Fixture f(kTwenty);
+    f.click(4);
+    f.rt.failAt("setVisible");
+    f.click(14);
+    EXPECT_EQ(f.rt.messages.size(), 1U);
+    EXPECT_FALSE(f.game.judged().has_value());
 }

@@ -6,6 +6,7 @@
 // trap: the fault leaves the handler as platform::Fault, and the window ends the program.
 #include "fakeruntime.h"
 #include "game/game.h"
+#include "gamefixture.h"
 #include "platform/fault.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ const char* const kOperations[] = {
     "setTimerEnabled",
     "unloadWindow",
     "messageBox",
-    "sleep",
+    "startPause",
     "nextRandom",
     "reseed",
     "now",
@@ -59,7 +60,9 @@ struct Program {
     Game game{rt};
 
     void deal(int cards) { cards == 20 ? game.twin20_Click() : game.twin36_Click(); }
-    void click(int index) { game.cmdnumber_Click(static_cast<std::int16_t>(index)); }
+    void click(int index) {
+        testing_support::clickAndJudge(game, rt, static_cast<std::int16_t>(index));
+    }
     // Picks pair `first`..`last` of a board of `cards`: card k and card k + cards / 2 carry k.
     void pairs(int cards, int first, int last) {
         for (int k = first; k <= last; ++k) {
@@ -252,7 +255,7 @@ TEST(FaultPaths, ClicksOnCardsThatDoNotExistShowOneBoxAndChangeNothing) {
         const std::size_t mark = p.rt.log.size();
         const std::string description = "Card " + std::to_string(c.index) + " does not exist";
 
-        p.game.cmdnumber_Click(static_cast<std::int16_t>(c.index));
+        p.click(c.index);
 
         EXPECT_EQ(p.rt.messages, std::vector<std::string>{description});
         EXPECT_EQ(logSince(p, mark), std::vector<std::string>{box(description)});
@@ -318,20 +321,20 @@ TEST(FaultPaths, TheClickAfterTheHighestCountIsAnOverflowThatTheClickTraps) {
             p.click(1);
             if (click % 1000 == 0) {
                 p.rt.log.clear();
-                p.rt.sleeps.clear();
+                p.rt.pauses.clear();
                 p.rt.captionsDuringPause.clear();
             }
         }
         ASSERT_TRUE(p.rt.messages.empty());
         ASSERT_EQ(p.game.clickcount, 32'767);
         const std::size_t mark = p.rt.log.size();
-        const std::size_t pauses = p.rt.sleeps.size();
+        const std::size_t pauses = p.rt.pauses.size();
 
         p.click(2); // the 32768th click of the game
         const std::string overflow = "Overflow: 32767 + 1 leaves the 16-bit range";
         EXPECT_EQ(p.rt.messages, std::vector<std::string>{overflow});
         EXPECT_EQ(p.game.clickcount, 32'767);
-        EXPECT_EQ(p.rt.sleeps.size(), pauses) << "a click that faults is not judged";
+        EXPECT_EQ(p.rt.pauses.size(), pauses) << "a click that faults is not judged";
         // The card was turned before the count failed; the pending pick is still face up.
         EXPECT_EQ(logSince(p, mark),
                   (std::vector<std::string>{"cmdnumber(2).BackColor = " + std::to_string(kReveal),

@@ -12,6 +12,7 @@
 //   LUMEN_MODEL_SEED=S     seed S only, to replay a reported failure
 #include "fakeruntime.h"
 #include "game/game.h"
+#include "gamefixture.h"
 #include "platform/fault.h"
 
 #include <algorithm>
@@ -429,7 +430,7 @@ public:
         rt.log.clear();
         rt.messages.clear();
         rt.created.clear();
-        rt.sleeps.clear();
+        rt.pauses.clear();
         rt.captionsDuringPause.clear();
         if (restartPending_) {
             start(rt.clock);
@@ -471,7 +472,7 @@ private:
                 e.value == 20 ? p.game.twin20_Click() : p.game.twin36_Click();
                 break;
             case Kind::Click:
-                p.game.cmdnumber_Click(static_cast<std::int16_t>(e.value));
+                testing_support::clickAndJudge(p.game, p.rt, static_cast<std::int16_t>(e.value));
                 break;
             case Kind::Tick:
                 p.game.Timer1_Timer();
@@ -787,8 +788,8 @@ private:
 
     static std::optional<Failure> checkPause(Program& p, const Outcome& expected) {
         const std::vector<std::int32_t> pauses(static_cast<std::size_t>(expected.pauses), 300);
-        if (p.rt.sleeps != pauses) {
-            return Failure{"pause", std::to_string(p.rt.sleeps.size()) + " pauses, expected " +
+        if (p.rt.pauses != pauses) {
+            return Failure{"pause", std::to_string(p.rt.pauses.size()) + " pauses, expected " +
                                         std::to_string(expected.pauses)};
         }
         if (expected.pauses == 0) {
@@ -900,7 +901,7 @@ struct FailureChoice {
 
 const FailureChoice kClickFailures[] = {
     {"card", 80},         {"setBackColor", 40},   {"setCaption", 4}, {"integerToText", 3},
-    {"textToInteger", 2}, {"caption", 2},         {"sleep", 1},      {"setVisible", 4},
+    {"textToInteger", 2}, {"caption", 2},         {"startPause", 1}, {"setVisible", 4},
     {"visible", 36},      {"setTimerEnabled", 1}, {"setTop", 1},     {"setLeft", 1},
     {"destroyCard", 36},
 };

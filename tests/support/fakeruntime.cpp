@@ -166,21 +166,30 @@ void FakeRuntime::messageBox(const std::string& text) {
     log.push_back("box \"" + text + "\"");
 }
 
-void FakeRuntime::sleep(std::int32_t milliseconds) {
-    enter("sleep");
-    sleeps.push_back(milliseconds);
+void FakeRuntime::startPause(std::int32_t milliseconds) {
+    enter("startPause");
+    pauses.push_back(milliseconds);
     std::map<std::int16_t, std::string> captions;
     for (const auto& [index, card] : cards) {
         captions[index] = card.caption;
     }
     captionsDuringPause.push_back(captions);
-    log.push_back("sleep " + std::to_string(milliseconds));
-    if (duringSleep) {
-        const std::function<void()> during = std::move(duringSleep);
-        duringSleep = nullptr;
-        during();
+    log.push_back("pause " + std::to_string(milliseconds));
+    pauseRunning = true;
+}
+
+bool FakeRuntime::endPause() {
+    if (!pauseRunning) {
+        return false;
     }
-    advance(milliseconds);
+    pauseRunning = false;
+    advance(pauses.back());
+    return true;
+}
+
+void FakeRuntime::tickHandled(bool newSecond) {
+    enter("tickHandled");
+    ticksHandled.push_back(newSecond);
 }
 
 float FakeRuntime::nextRandom() {

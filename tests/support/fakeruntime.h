@@ -1,5 +1,6 @@
 // A test double of the runtime services: records what is done to each control, keeps a
-// settable clock and a scripted random source, never blocks, and fails on request.
+// settable clock and a scripted random source, never blocks, and fails on request. Its pause
+// timer is ended by the test (endPause).
 #pragma once
 
 #include "platform/runtime.h"
@@ -40,7 +41,9 @@ public:
     std::vector<std::string> log;      // one line per operation that changes something
     std::vector<std::string> messages; // texts of the message boxes shown
     std::vector<std::int16_t> created; // card indices in the order of their creation
-    std::vector<std::int32_t> sleeps;  // every pause asked for, in ms
+    std::vector<std::int32_t> pauses;  // every pause started, in ms
+    std::vector<bool> ticksHandled;    // what each handled tick told: a new second or not
+    bool pauseRunning = false;         // a pause has started and its timer not yet ended
     platform::Boolean timerEnabled = platform::kFalse;
     bool unloaded = false;
     int reseeds = 0;
@@ -55,8 +58,9 @@ public:
     void setTimeOfDay(int hours, int minutes, int seconds, int milliseconds = 0);
     // Lets real time pass: the time of day and the steady clock move on together.
     void advance(std::int32_t milliseconds);
-    // Run inside the next pause only, as input and a screen reader's actions arrive during it.
-    std::function<void()> duringSleep;
+    // The pause's timer runs out: real time passes by its length. False when no pause runs;
+    // the caller then raises the pause's end (or runs the judgement).
+    bool endPause();
     // Values handed out by nextRandom before it falls back to its own generator.
     std::deque<float> randoms;
 
@@ -81,9 +85,10 @@ public:
     void setHeight(platform::Control control, platform::Twips height) override;
     void setTimerEnabled(platform::Boolean enabled) override;
     bool isTimerEnabled() const override { return timerEnabled != platform::kFalse; }
+    void tickHandled(bool newSecond) override;
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
-    void sleep(std::int32_t milliseconds) override;
+    void startPause(std::int32_t milliseconds) override;
     float nextRandom() override;
     void reseed() override;
     platform::DateTime now() override;

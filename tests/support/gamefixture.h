@@ -22,6 +22,14 @@ inline const Board kTwenty{"20 Twins", &game::Game::twin20_Click, 20, 5};
 inline const Board kThirtySix{"36 Twins", &game::Game::twin36_Click, 36, 6};
 inline const Board kBoards[] = {kTwenty, kThirtySix};
 
+// A card click as the window runs it: for a second pick, the judgement once the pause is over.
+inline void clickAndJudge(game::Game& game, FakeRuntime& rt, std::int16_t index) {
+    game.cmdnumber_Click(index);
+    if (game.judgementPending() && rt.endPause()) {
+        game.judgement();
+    }
+}
+
 struct Clock {
     int hours, minutes, seconds, milliseconds;
 };
@@ -34,7 +42,8 @@ struct GameFixture {
     explicit GameFixture(const Board& board) : GameFixture() { deal(board); }
 
     void deal(const Board& board) { (game.*board.deal)(); }
-    void click(int index) { game.cmdnumber_Click(static_cast<std::int16_t>(index)); }
+    // A click, and for a second pick its judgement once the pause is over.
+    void click(int index) { clickAndJudge(game, rt, static_cast<std::int16_t>(index)); }
     void click(const std::vector<std::int16_t>& indices) {
         for (const std::int16_t index : indices) {
             click(index);

@@ -4,8 +4,10 @@
 #include "window/events.h"
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,9 +29,11 @@ struct Handled {
 
 struct WiredGame : testing_support::GameFixture {
     std::vector<Handled> handled;
-    EventWiring events{game, rt, [this](Event event, std::int16_t card) {
-                           handled.push_back({event, card});
+    EventWiring events{game, rt, [this](const window::Handled& done) {
+                           handled.push_back({done.event, done.card});
+                           judgements.push_back(done.judgement);
                        }};
+    std::vector<std::optional<game::Judgement>> judgements;
 
     WiredGame() { rt.log.clear(); }
 
@@ -51,17 +55,22 @@ struct WiredGame : testing_support::GameFixture {
         return {1, 2};
     }
 
-    // Runs `during` inside the pause of the second pick of `first` and `second`.
+    // The pause's timer runs out, and the front end raises its end.
+    bool endPause() {
+        EXPECT_TRUE(rt.endPause()) << "no pause was running";
+        return raise(Event::PauseEnd);
+    }
+
+    // Picks `first` and `second`, runs `during` inside the pause of the second pick, then ends
+    // the pause.
     void pickDuringPause(std::pair<std::int16_t, std::int16_t> cards,
-                         std::function<void()> during) {
+                         const std::function<void()>& during) {
         ASSERT_TRUE(raise(Event::CardClick, cards.first));
-        bool ran = false;
-        rt.duringSleep = [&] {
-            ran = true;
-            during();
-        };
         ASSERT_TRUE(raise(Event::CardClick, cards.second));
-        ASSERT_TRUE(ran) << "the second pick did not pause";
+        ASSERT_TRUE(events.pausing()) << "the second pick did not pause";
+        ASSERT_TRUE(rt.pauseRunning);
+        during();
+        endPause();
     }
 
     // Every number of the board in play is carried by exactly two visible face-down cards.
@@ -111,7 +120,7 @@ TEST_P(DealDuringPauseTest, WaitsForTheJudgementAndDealsAWholeBoard) {
     EXPECT_TRUE(g.rt.messages.empty()) << g.rt.messages.front();
     g.expectFreshBoard(c.after->cards);
     EXPECT_EQ(g.handled.back(), (Handled{dealOf(*c.after), 0}));
-    EXPECT_EQ(g.handled[g.handled.size() - 2], (Handled{Event::CardClick, picked.second}));
+    EXPECT_EQ(g.handled[g.handled.size() - 2], (Handled{Event::PauseEnd, picked.second}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DealDuringPauseTest,
@@ -139,11 +148,14 @@ TEST(EventWiring, ClicksDuringThePauseRunAfterItInOrder) {
         EXPECT_EQ(g.events.waiting(), 2U);
         EXPECT_EQ(g.game.clickcount, 2) << "a click ran inside the pause";
     });
-    const std::vector<Handled> expected{{Event::Twin20, 0},
-                                        {Event::CardClick, mismatch.first},
-                                        {Event::CardClick, mismatch.second},
-                                        {Event::CardClick, next.first},
-                                        {Event::CardClick, next.second}};
+    std::vector<Handled> expected{{Event::Twin20, 0},
+                                  {Event::CardClick, mismatch.first},
+                                  {Event::PauseEnd, mismatch.second},
+                                  {Event::CardClick, next.first}};
+    EXPECT_EQ(g.handled, expected);
+    EXPECT_TRUE(g.events.pausing()) << "the waiting second pick asked for no pause";
+    ASSERT_TRUE(g.endPause());
+    expected.push_back({Event::PauseEnd, next.second});
     EXPECT_EQ(g.handled, expected);
     EXPECT_EQ(g.game.clickcount, 4);
     EXPECT_EQ(g.rt.cards.at(next.first).visible, kFalse);
@@ -158,6 +170,7 @@ TEST(EventWiring, HiddenAndMissingCardsTakeNoClick) {
     const auto removed = g.pair(true);
     g.raise(Event::CardClick, removed.first);
     g.raise(Event::CardClick, removed.second);
+    g.endPause();
     ASSERT_EQ(g.rt.cards.at(removed.first).visible, kFalse);
     const std::int16_t clicks = g.game.clickcount;
     const std::size_t handlers = g.handled.size();
@@ -173,7 +186,7 @@ TEST(EventWiring, HiddenAndMissingCardsTakeNoClick) {
     // The next real pick is a first pick, not judged against a hidden card.
     const auto next = g.pair(false);
     g.raise(Event::CardClick, next.first);
-    EXPECT_EQ(g.rt.sleeps.size(), 1U);
+    EXPECT_EQ(g.rt.pauses.size(), 1U);
     EXPECT_EQ(g.game.firstindex, next.first);
 }
 
@@ -185,7 +198,7 @@ TEST(EventWiring, AClickWaitingOnACardThatLeavesIsDropped) {
     const auto picked = g.pair(true);
     g.pickDuringPause(picked, [&] { g.raise(Event::CardClick, picked.first); });
     EXPECT_EQ(g.game.clickcount, 2);
-    EXPECT_EQ(g.rt.sleeps.size(), 1U);
+    EXPECT_EQ(g.rt.pauses.size(), 1U);
 }
 
 // A press that waited behind a deal was made on a card of the board before: the new card
@@ -254,6 +267,10 @@ TEST(EventWiring, AFloodDuringThePauseIsCutAtTheLimit) {
         }
     });
     EXPECT_EQ(h.events.dropped(), 2 * EventWiring::kMaxWaiting);
+    // The first two kept clicks were a pick and its second: the rest wait for that judgement.
+    ASSERT_TRUE(h.events.pausing());
+    EXPECT_EQ(h.events.waiting(), EventWiring::kMaxWaiting - 2);
+    ASSERT_TRUE(h.endPause());
     // The kept clicks ran: the pair left at the first two, the rest met hidden cards.
     EXPECT_EQ(h.rt.cards.at(pairOf.first).visible, kFalse);
     EXPECT_EQ(h.game.clickcount, 4);
@@ -280,13 +297,10 @@ TEST(EventWiring, ATickWaitingBehindTheLastPairIsNone) {
     WiredGame g;
     ASSERT_TRUE(g.raise(Event::Twin20));
     for (int pairs = 10; pairs > 0; --pairs) {
-        const auto pair = g.pair(true);
-        ASSERT_TRUE(g.raise(Event::CardClick, pair.first));
-        g.rt.duringSleep = [&] {
+        g.pickDuringPause(g.pair(true), [&] {
             g.rt.advance(2000);
             g.raise(Event::Timer);
-        };
-        ASSERT_TRUE(g.raise(Event::CardClick, pair.second));
+        });
     }
     ASSERT_EQ(g.rt.timerEnabled, kFalse);
     ASSERT_FALSE(g.rt.completeLabel.caption.empty());
@@ -303,12 +317,12 @@ TEST(EventWiring, AFaultInAWaitingHandlerEndsTheProgram) {
     ASSERT_TRUE(g.raise(Event::Twin20));
     const auto mismatch = g.pair(false);
     ASSERT_TRUE(g.raise(Event::CardClick, mismatch.first));
-    g.rt.duringSleep = [&] {
-        g.raise(Event::Timer);
-        g.raise(Event::Twin36);
-        g.rt.failAt("textToTime");
-    };
-    EXPECT_FALSE(g.raise(Event::CardClick, mismatch.second));
+    ASSERT_TRUE(g.raise(Event::CardClick, mismatch.second));
+    g.raise(Event::Timer);
+    g.raise(Event::Twin36);
+    g.rt.failAt("textToTime");
+    ASSERT_TRUE(g.rt.endPause());
+    EXPECT_FALSE(g.raise(Event::PauseEnd));
     EXPECT_TRUE(g.events.ended());
     EXPECT_EQ(g.events.exitCode(), 1);
     EXPECT_EQ(g.rt.messages.size(), 1U);
@@ -316,6 +330,100 @@ TEST(EventWiring, AFaultInAWaitingHandlerEndsTheProgram) {
     EXPECT_EQ(g.rt.cards.size(), 20U) << "the deal that waited behind the fault ran";
     EXPECT_FALSE(g.raise(Event::Twin20));
     EXPECT_FALSE(g.events.busy());
+}
+
+// What waits is counted as input only where it is input: ticks, a close and whatever else the
+// window is sent do not use up the room of the clicks behind them.
+TEST(EventWiring, OnlyInputCountsAgainstTheLimit) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    const auto pairOf = g.pair(true);
+    g.pickDuringPause(mismatch, [&] {
+        for (int i = 0; i < 40; ++i) {
+            g.raise(Event::Timer);
+        }
+        for (std::size_t i = 0; i < EventWiring::kMaxWaiting; ++i) {
+            g.raise(Event::CardClick, i == 0 ? pairOf.first : pairOf.second);
+        }
+        EXPECT_EQ(g.events.waiting(), EventWiring::kMaxWaiting + 1);
+        EXPECT_EQ(g.events.dropped(), 0U);
+        g.raise(Event::CardClick, pairOf.second);
+        EXPECT_EQ(g.events.dropped(), 1U);
+    });
+    // The tick ran first, then the pick and its second, which pauses again.
+    ASSERT_TRUE(g.endPause());
+    EXPECT_EQ(g.rt.cards.at(pairOf.first).visible, kFalse) << "the press at the limit was lost";
+}
+
+// The pause is a state: nothing runs until its timer has run out, however often the front end
+// is called meanwhile, and an end of the pause with none pending changes nothing.
+TEST(EventWiring, ThePauseEndsOnlyWithItsTimer) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const std::size_t handlers = g.handled.size();
+    EXPECT_TRUE(g.raise(Event::PauseEnd));
+    EXPECT_EQ(g.handled.size(), handlers) << "a stray end of the pause ran a handler";
+
+    const auto pairOf = g.pair(true);
+    ASSERT_TRUE(g.raise(Event::CardClick, pairOf.first));
+    ASSERT_TRUE(g.raise(Event::CardClick, pairOf.second));
+    ASSERT_EQ(g.rt.pauses, std::vector<std::int32_t>{300});
+    EXPECT_TRUE(g.events.busy());
+    // Revealed, not yet judged, and the click not yet told as done.
+    EXPECT_EQ(g.rt.cards.at(pairOf.second).caption,
+              std::to_string(g.game.cardnumber(pairOf.second)));
+    EXPECT_NE(g.rt.cards.at(pairOf.second).visible, kFalse);
+    EXPECT_EQ(g.handled.size(), handlers + 1);
+
+    ASSERT_TRUE(g.endPause());
+    EXPECT_FALSE(g.events.busy());
+    EXPECT_EQ(g.rt.cards.at(pairOf.second).visible, kFalse);
+    EXPECT_EQ(g.handled.back(), (Handled{Event::PauseEnd, pairOf.second}));
+    const game::Judgement pair{game::Verdict::Pair, g.game.cardnumber(pairOf.first),
+                               g.game.cardnumber(pairOf.second)};
+    EXPECT_EQ(g.judgements.back(), pair);
+    // A second end of the same pause is stray.
+    EXPECT_TRUE(g.raise(Event::PauseEnd));
+    EXPECT_EQ(g.handled.size(), handlers + 2);
+}
+
+// A fault inside the judgement meets the click's own trap: its box, and the game goes on, with
+// what waited behind the pause run as usual.
+TEST(EventWiring, AFaultInTheJudgementIsTrappedByTheClick) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto pairOf = g.pair(true);
+    const auto next = g.pair(false);
+    ASSERT_TRUE(g.raise(Event::CardClick, pairOf.first));
+    ASSERT_TRUE(g.raise(Event::CardClick, pairOf.second));
+    g.raise(Event::CardClick, next.first);
+    g.rt.failAt("setVisible");
+    ASSERT_TRUE(g.endPause());
+    EXPECT_FALSE(g.events.ended());
+    ASSERT_EQ(g.rt.messages.size(), 1U);
+    EXPECT_EQ(g.judgements[g.judgements.size() - 2], std::nullopt)
+        << "a judgement cut short was told as found";
+    EXPECT_EQ(g.game.clickcount, 3) << "the click that waited did not run";
+    EXPECT_EQ(g.game.firstindex, next.first);
+}
+
+// Each handled tick tells the timer whether it showed a new second, read from the game's own
+// seconds: the label is not read back.
+TEST(EventWiring, ATickTellsTheTimerWhetherTheSecondTurned) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    g.rt.advance(1000);
+    ASSERT_TRUE(g.raise(Event::Timer));
+    g.rt.advance(10);
+    ASSERT_TRUE(g.raise(Event::Timer));
+    g.rt.advance(1000);
+    g.rt.secondsLabel.caption = "not the seconds";
+    ASSERT_TRUE(g.raise(Event::Timer));
+    EXPECT_EQ(g.rt.ticksHandled, (std::vector<bool>{true, false, true}));
+    g.rt.timerEnabled = kFalse;
+    ASSERT_TRUE(g.raise(Event::Timer));
+    EXPECT_EQ(g.rt.ticksHandled.size(), 3U) << "a tick of a stopped timer was handled";
 }
 
 } // namespace

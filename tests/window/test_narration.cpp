@@ -38,9 +38,9 @@ public:
     std::optional<platform::FocusStart> focusStart(std::int16_t clickedCard) override {
         return start ? *start : Voice::focusStart(clickedCard);
     }
-    void sleep(std::int32_t milliseconds) override {
+    void startPause(std::int32_t milliseconds) override {
         toldAtPause.push_back(told.size());
-        FakeRuntime::sleep(milliseconds);
+        FakeRuntime::startPause(milliseconds);
     }
 };
 
@@ -49,8 +49,8 @@ struct Narrated {
     RecordingRuntime rt;
     window::Narrated layer{rt, rt};
     game::Game game{layer};
-    window::EventWiring events{game, layer, [this](Event, std::int16_t clickedCard) {
-                                   layer.handlerReturned(clickedCard);
+    window::EventWiring events{game, layer, [this](const window::Handled& done) {
+                                   layer.handlerReturned(done.card, done.judgement);
                                }};
     // What the last event told: as each of its pauses began, and as it returned.
     std::vector<Said> beforePause;
@@ -65,6 +65,10 @@ struct Narrated {
         const std::size_t before = rt.told.size();
         const std::size_t pauses = rt.toldAtPause.size();
         EXPECT_TRUE(events.raise(event, index));
+        // A second pick goes on once its pause is over.
+        if (events.pausing() && rt.endPause()) {
+            EXPECT_TRUE(events.raise(Event::PauseEnd));
+        }
         ASSERT_GT(rt.told.size(), before) << "nothing was told when the handler returned";
         beforePause.clear();
         for (std::size_t i = pauses; i < rt.toldAtPause.size(); ++i) {
@@ -96,7 +100,7 @@ TEST(NarrationPicks, TheFirstPickIsToldAtOnceAndTheSecondBeforeThePause) {
     Narrated f(kTwenty);
     EXPECT_EQ(f.click(3), Said{"3"});
     EXPECT_TRUE(f.beforePause.empty());
-    EXPECT_TRUE(f.rt.sleeps.empty());
+    EXPECT_TRUE(f.rt.pauses.empty());
 
     f.click(7);
     EXPECT_EQ(f.heardBeforePause(), Said{"7"});
@@ -123,6 +127,32 @@ TEST(NarrationPicks, JudgementsAreToldAfterThePause) {
         EXPECT_EQ(f.click(c.first), Said{numberOf(c.first, c.board.cards)});
         EXPECT_EQ(f.click(c.second), c.afterPause);
         EXPECT_EQ(f.heardBeforePause(), Said{numberOf(c.second, c.board.cards)});
+    }
+}
+
+// The judgement is heard as the game found it, not guessed from the order in which the cards
+// change: turning both cards down or hiding them says nothing by itself.
+TEST(NarrationPicks, TheJudgementIsTheGamesOwn) {
+    Narration n;
+    for (const std::int16_t index : {std::int16_t{2}, std::int16_t{12}}) {
+        n.cardCreated(index);
+        n.captionSet(Control{ControlKind::Card, index}, "2");
+    }
+    EXPECT_EQ(n.take(), (Said{"2", "2"}));
+    n.visibleSet(Control{ControlKind::Card, 2}, platform::kFalse);
+    n.captionSet(Control{ControlKind::Card, 12}, "");
+    EXPECT_FALSE(n.pending()) << "a judgement was guessed from the board";
+    const struct {
+        game::Verdict verdict;
+        const char* said;
+    } cases[] = {
+        {game::Verdict::Pair, "Pair, 2 and 2"},
+        {game::Verdict::NoPair, "No pair, 2 and 2"},
+        {game::Verdict::SameCard, "No pair, the same card twice"},
+    };
+    for (const auto& c : cases) {
+        n.judged(game::Judgement{c.verdict, 2, 2});
+        EXPECT_EQ(n.take(), Said{c.said});
     }
 }
 
@@ -270,14 +300,20 @@ TEST(NarratedLayer, EveryCallReachesTheRuntimeAsWithoutIt) {
         game.exit1_Click();
     };
     play(bare.game, [&](int index) { bare.click(index); });
-    play(f.game, [&](int index) { f.game.cmdnumber_Click(static_cast<std::int16_t>(index)); });
+    play(f.game, [&](int index) {
+        f.game.cmdnumber_Click(static_cast<std::int16_t>(index));
+        if (f.game.judgementPending() && f.rt.endPause()) {
+            f.game.judgement();
+        }
+    });
     EXPECT_EQ(f.rt.log, bare.rt.log);
-    for (const char* operation : {"nextRandom", "reseed", "now", "steadyMilliseconds", "formatTime",
-                                  "textToTime", "timeToText", "integerToText", "textToInteger",
-                                  "caption", "visible", "cardExists", "card", "sleep"}) {
+    for (const char* operation :
+         {"nextRandom", "reseed", "now", "steadyMilliseconds", "formatTime", "textToTime",
+          "timeToText", "integerToText", "textToInteger", "caption", "visible", "cardExists",
+          "card", "startPause", "tickHandled"}) {
         EXPECT_EQ(f.rt.calls(operation), bare.rt.calls(operation)) << operation;
     }
-    EXPECT_EQ(f.rt.sleeps, bare.rt.sleeps);
+    EXPECT_EQ(f.rt.pauses, bare.rt.pauses);
     EXPECT_EQ(f.rt.captionsDuringPause, bare.rt.captionsDuringPause);
 }
 
@@ -296,14 +332,13 @@ TEST(NarratedLayer, TheVoiceGoesByTheLayersBoard) {
     EXPECT_EQ(f.rt.board->neighbour(f.at(7), 1, 0), f.at(12));
 }
 
-TEST(NarratedLayer, TheSecondNumberIsToldBeforeThePauseBlocks) {
+TEST(NarratedLayer, TheSecondNumberIsToldAsThePauseStarts) {
     Narrated f(kTwenty);
     f.click(f.at(1));
-    std::size_t toldAtPause = 0;
-    f.rt.duringSleep = [&] { toldAtPause = f.rt.told.size(); };
     const std::size_t before = f.rt.told.size();
     f.click(f.at(2));
-    ASSERT_EQ(toldAtPause, before + 1) << "the pause began before its number was told";
+    ASSERT_EQ(f.rt.toldAtPause, std::vector<std::size_t>{before + 1})
+        << "the pause began before its number was told";
     const platform::Telling& pause = f.rt.told[before];
     EXPECT_EQ(pause.phrases, Said{std::to_string(f.game.cardnumber(f.at(2)))});
     EXPECT_FALSE(pause.focus.has_value());
