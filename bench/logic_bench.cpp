@@ -76,7 +76,9 @@ public:
         std::fprintf(stderr, "logic_bench: the game showed a fault: %s\n", text.c_str());
         std::exit(1);
     }
-    void sleep(std::int32_t) override {}
+    void tickHandled(bool) override {}
+    // The pause's timer is the caller's: its judgement runs at once (pick()).
+    void startPause(std::int32_t) override {}
 
     float nextRandom() override { return static_cast<float>(generator_() >> 8) * 0x1p-24F; }
     void reseed() override {}
@@ -143,6 +145,12 @@ std::array<std::int16_t, 2> pairOf(const game::Game& game, std::int16_t number,
     return found;
 }
 
+// A card click, and for a second pick its judgement, as the window runs them.
+void pick(game::Game& game, std::int16_t index) {
+    game.cmdnumber_Click(index);
+    game.judgement();
+}
+
 // Every pair of the board in play, each first missed once (its card against a card of the next
 // pair) and then found, with a clock tick after every two picks, until the board is empty.
 void playWholeGame(game::Game& game, std::int16_t cards) {
@@ -151,12 +159,12 @@ void playWholeGame(game::Game& game, std::int16_t cards) {
         const auto pair = pairOf(game, number, cards);
         if (number < pairs) {
             const auto next = pairOf(game, static_cast<std::int16_t>(number + 1), cards);
-            game.cmdnumber_Click(pair[0]);
-            game.cmdnumber_Click(next[0]);
+            pick(game, pair[0]);
+            pick(game, next[0]);
             game.Timer1_Timer();
         }
-        game.cmdnumber_Click(pair[0]);
-        game.cmdnumber_Click(pair[1]);
+        pick(game, pair[0]);
+        pick(game, pair[1]);
         game.Timer1_Timer();
     }
 }

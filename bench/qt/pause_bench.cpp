@@ -1,10 +1,12 @@
-// What one judgement pause of the Qt program costs its thread: context switches and CPU time,
-// with no screen reader and in the event loop that answers one, with no question asked. Offscreen;
-// a benchmark figure, not a test.
+// What one judgement pause of the Qt program costs its thread: context switches and CPU time
+// from a second pick's click until its judgement has run, the event loop running meanwhile.
+// Offscreen; a benchmark figure, not a test.
 //
 //   pause_bench [PAUSES]
+#include "platform/qt/cardbutton.h"
 #include "window/qt/frmmain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,12 +35,28 @@ Cost threadUsage() {
     return cost;
 }
 
+// Two cards of the board with different numbers.
+std::pair<std::int16_t, std::int16_t> mismatch(const game::Game& game) {
+    std::int16_t other = 2;
+    while (game.cardnumber(other) == game.cardnumber(1)) {
+        ++other;
+    }
+    return {std::int16_t{1}, other};
+}
+
 std::vector<Cost> measure(window::qt::frmmain& window, int pauses) {
     std::vector<Cost> costs;
+    auto& runtime = window.runtime();
     for (int i = 0; i < pauses; ++i) {
+        const auto [first, second] = mismatch(window.game());
+        runtime.cardWidget(first)->click();
+        QApplication::processEvents();
         const Cost before = threadUsage();
         const auto started = std::chrono::steady_clock::now();
-        window.runtime().sleep(300);
+        runtime.cardWidget(second)->click();
+        while (window.events().busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         const auto ended = std::chrono::steady_clock::now();
         const Cost after = threadUsage();
         costs.push_back({after.switches - before.switches, after.cpuMs - before.cpuMs,
@@ -69,8 +88,8 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    print("no screen reader (one sleep)", measure(window, pauses));
-    window.runtime().setAnswerAlways(true);
-    print("answering a reader, no question", measure(window, pauses));
+    window.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+    QApplication::processEvents();
+    print("one pause, nothing asked", measure(window, pauses));
     return 0;
 }

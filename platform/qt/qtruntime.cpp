@@ -6,17 +6,12 @@
 #include "platform/qt/accessibility.h"
 #include "platform/qt/cardbutton.h"
 #include "platform/qt/picturebox.h"
-#include "platform/scopedflag.h"
 #include "platform/twips.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -54,7 +49,10 @@ QtRuntime::QtRuntime(const Controls& controls, QObject* parent)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &QtRuntime::tick);
-    // Timer events, which the judgement pause leaves for afterwards like every other event.
+    pauseTimer_.setSingleShot(true);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pauseTimer_, &QTimer::timeout, this, &QtRuntime::pauseEnded);
+    // Run once the handler that started them has returned to the event loop.
     for (QTimer* later : {&placeTimer_, &focusTimer_}) {
         later->setSingleShot(true);
         later->setInterval(0);
@@ -217,6 +215,7 @@ void QtRuntime::setHeight(Control control, Twips height) {
 
 void QtRuntime::setTimerEnabled(Boolean enabled) {
     timerEnabled_ = enabled != kFalse;
+    tickRaised_ = false;
     if (timerEnabled_) {
         timer_.start(ticks_.start(steadyMilliseconds(), QTime::currentTime().msec()));
     } else {
@@ -228,17 +227,24 @@ void QtRuntime::tick() {
     if (!timerEnabled_) {
         return;
     }
-    const auto shown = SecondTicks::watch([this] { return controls_.secondsLabel->text(); },
-                                          [this] { emit timerTicked(); });
-    if (timerEnabled_ && !timer_.isActive()) {
-        timer_.start(ticks_.next(steadyMilliseconds(), shown));
+    // One tick at a time: the next is planned once this one has been handled.
+    tickRaised_ = true;
+    emit timerTicked();
+}
+
+void QtRuntime::tickHandled(bool newSecond) {
+    if (!timerEnabled_ || !std::exchange(tickRaised_, false)) {
+        return;
     }
+    timer_.start(ticks_.next(steadyMilliseconds(), newSecond ? SecondTicks::Shown::NewSecond
+                                                             : SecondTicks::Shown::SameSecond));
 }
 
 // --- window-wide services ----------------------------------------------------------------------
 
 void QtRuntime::unloadWindow() {
     timer_.stop();
+    pauseTimer_.stop();
     timerEnabled_ = false;
     unloading_ = true;
     controls_.window->close();
@@ -250,55 +256,13 @@ void QtRuntime::messageBox(const std::string& text) {
     box.exec();
 }
 
-void QtRuntime::sleep(std::int32_t milliseconds) {
-    // Paint what has changed before the thread blocks, so that the player sees it throughout.
+void QtRuntime::startPause(std::int32_t milliseconds) {
+    if (milliseconds < 0) {
+        throw Fault("A pause cannot be negative");
+    }
+    // The second number is on the screen before the pause's time starts to run.
     controls_.window->repaint();
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end =
-        Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-    if (QAccessible::isActive() || answerAlways_) {
-        answerQuestionsUntil(milliseconds);
-    } else {
-        // A window system that queues requests (Wayland) gets what was painted before the
-        // thread blocks, not after the pause; the X server has it already.
-        if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-            emit dispatcher->aboutToBlock();
-        }
-    }
-    // With nobody to answer, the pause is one sleep; after an event loop, whatever of it is left.
-    if (const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-        left.count() > 0) {
-        QThread::msleep(static_cast<unsigned long>(left.count()));
-    }
-}
-
-void QtRuntime::answerQuestionsUntil(std::int32_t milliseconds) {
-    // An event loop that takes no input: a screen reader's questions (names, roles, states)
-    // are answered at once, so that the number just announced is read while its card shows
-    // it, and the thread sleeps between them. Its actions, the game's timer and a close request
-    // reach the event wiring, which holds them until the running handler has returned. The
-    // focus's place and the focus after a menu command wait until the pause is over.
-    const bool placeWaits = placeTimer_.isActive();
-    const bool focusWaits = focusTimer_.isActive();
-    placeTimer_.stop();
-    focusTimer_.stop();
-    {
-        const ScopedFlag pausing(pausing_);
-        QEventLoop pause;
-        QTimer end;
-        end.setSingleShot(true);
-        end.setTimerType(Qt::PreciseTimer);
-        connect(&end, &QTimer::timeout, &pause, &QEventLoop::quit);
-        end.start(std::max(milliseconds, 0));
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (placeWaits || placeAfterPause_) {
-        placeTimer_.start();
-    }
-    placeAfterPause_ = false;
-    if (focusWaits) {
-        focusTimer_.start();
-    }
+    pauseTimer_.start(milliseconds);
 }
 
 // --- what a screen reader is told -------------------------------------------------------------
@@ -357,11 +321,6 @@ void QtRuntime::moveFocus(Control control) {
 }
 
 void QtRuntime::tellPlaceOfFocus() {
-    if (pausing_) {
-        // A screen reader moved the focus during the pause: the place is told after it.
-        placeAfterPause_ = true;
-        return;
-    }
     for (std::int16_t index = 1; index <= 36; ++index) {
         if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
             if (board_ != nullptr) {

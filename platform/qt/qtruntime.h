@@ -63,9 +63,10 @@ public:
     void setHeight(Control control, Twips height) override;
 
     void setTimerEnabled(Boolean enabled) override;
+    void tickHandled(bool newSecond) override;
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
-    void sleep(std::int32_t milliseconds) override;
+    void startPause(std::int32_t milliseconds) override;
 
     float nextRandom() override;
     void reseed() override;
@@ -74,11 +75,9 @@ public:
 
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
-    bool timerEnabled() const { return timerEnabled_; }
     bool isTimerEnabled() const override { return timerEnabled_; }
-    // The pause answers in its event loop even where Qt knows of no screen reader (an offscreen
-    // window has no accessibility bridge): for tests and the benchmark.
-    void setAnswerAlways(bool always) { answerAlways_ = always; }
+    // True while the judgement pause runs.
+    bool pausing() const { return pauseTimer_.isActive(); }
     // True once the window is being unloaded: its close goes ahead at once.
     bool unloading() const { return unloading_; }
     // Milliseconds until the next tick of `Timer1` is due; -1 while none is.
@@ -95,6 +94,8 @@ public:
 signals:
     void cardClicked(std::int16_t index);
     void timerTicked();
+    // The judgement pause is over.
+    void pauseEnded();
 
 private:
     QWidget* widget(Control control) const;
@@ -103,8 +104,6 @@ private:
     // Sets one edge or extent of a control's geometry, keeping the others.
     void setGeometryPart(Control control, Twips twips, void (QRect::*part)(int));
     void tick();
-    // The judgement pause while a screen reader may be listening.
-    void answerQuestionsUntil(std::int32_t milliseconds);
     void say(const std::string& text);
     void focusCard(std::int16_t index);
     void moveFocus(Control control);
@@ -116,6 +115,8 @@ private:
     CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;
     bool timerEnabled_ = false;
+    bool tickRaised_ = false; // a tick was raised and has not yet been handled
+    QTimer pauseTimer_;
     SecondTicks ticks_;
     RandomGenerator random_;
     const BoardMap* board_ = nullptr;
@@ -127,9 +128,6 @@ private:
     QTimer focusTimer_; // moves the focus once a menu command has returned
     std::optional<Control> focusLater_; // where a menu command moves the focus
     bool unloading_ = false;
-    bool answerAlways_ = false;
-    bool pausing_ = false;         // in the judgement pause, answering a screen reader
-    bool placeAfterPause_ = false; // the focus moved during the pause; its place is told after
 };
 
 } // namespace platform::qt

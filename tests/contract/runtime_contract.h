@@ -353,7 +353,11 @@ TYPED_TEST_P(ScreenRuntimeContract,
 
 TYPED_TEST_P(ScreenRuntimeContract, theTimerTicksWhileEnabledAndNotAfter) {
     int ticks = 0;
-    this->on().onTick([&] { ++ticks; });
+    // One tick at a time: each is told handled, as the event wiring does.
+    this->on().onTick([&] {
+        ++ticks;
+        this->rt().tickHandled(true);
+    });
     this->rt().setTimerEnabled(kTrue);
     EXPECT_TRUE(this->on().pumpUntil([&] { return ticks >= 2; }, 5000)) << "no second tick in 5 s";
     this->rt().setTimerEnabled(kFalse);
@@ -378,8 +382,11 @@ TYPED_TEST_P(ScreenRuntimeContract, theTimerTicksJustAfterEachWholeSecondOfTheTi
         const std::int32_t now = this->rt().timeOfDay().millisecond;
         into.push_back(now % 1000);
         second.push_back(now / 1000);
-        // The tick shows the second, as the game's clock does.
+        // The tick shows the second, as the game's clock does, and tells the timer whether
+        // that was a new one.
+        const bool newSecond = second.size() < 2 || second.back() != second[second.size() - 2];
         this->rt().setCaption(platform::lblsecond, std::to_string(now / 1000 % 60));
+        this->rt().tickHandled(newSecond);
     });
     this->rt().setTimerEnabled(kTrue);
     const bool ticked = this->on().pumpUntil([&] { return into.size() >= 4; }, 6000);

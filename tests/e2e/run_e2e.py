@@ -32,6 +32,8 @@ GAME, NEW_GAME, TWIN20, TWIN36, EXIT = (design.MENU[key] for key in ("game", "ne
 MENU_CAPTIONS = [GAME, NEW_GAME, TWIN20, TWIN36, EXIT]
 DEAL_20 = [GAME, NEW_GAME, TWIN20]
 DEAL_36 = [GAME, NEW_GAME, TWIN36]
+# A colour that the game never paints, for a window laid over it.
+COVER_COLOUR = (255, 0, 255)
 
 
 def expect(condition, message):
@@ -665,6 +667,101 @@ class Run:
         expect(status == 0, f"Exit chosen during the pause ended the game with status {status}, expected 0")
         print("Exit chosen during a pause ended the game with status 0")
 
+    def cover_briefly(self, place):
+        """Maps a plain window of COVER_COLOUR over `place`, waits until the screen shows it,
+        and takes it away again, as another program's window or menu passing over it does."""
+        from Xlib import X
+
+        connection, screen = self.screen.connection, self.screen.connection.screen()
+        left, top, width, height = place
+        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in COVER_COLOUR)).pixel
+        cover = screen.root.create_window(left - 8, top - 8, width + 16, height + 16, 0, screen.root_depth,
+                                          X.InputOutput, X.CopyFromParent, background_pixel=pixel,
+                                          override_redirect=True)
+        cover.map()
+        connection.sync()
+        try:
+            wait_pixels(self.screen, place, lambda image: self.board.look(image, place)[0] == COVER_COLOUR, 5,
+                        "the covering window did not show")
+        finally:
+            cover.unmap()
+            cover.destroy()
+            connection.sync()
+
+    def scenario_pause_live(self):
+        """The judgement pause is a state, not a blocked thread: a card uncovered during it is
+        painted again at once, with its number; keys typed and a screen reader's action made
+        during it run after the judgement, in the order they were made."""
+        board, _, _ = self.deal(DEAL_20, 20)
+        self.board = board
+        player = self.play.Player(board, self.click_card)
+        play = self.play
+
+        # A card uncovered during the pause shows its number again before the pause is over.
+        for attempt in range(1, 9):
+            unknown = [card for card in board.showing() if card not in player.known]
+            first, second = unknown[:2]
+            number = player.first_pick(first)
+            place = second.extents()
+            self.click_card(second)
+            player.clicks += 1
+            wait_pixels(self.screen, place, lambda image: board.look(image, place)[0] == play.REVEAL_COLOUR, 10,
+                        "the second card did not turn up")
+            self.cover_briefly(place)
+            seen = wait_pixels(self.screen, place,
+                               lambda image: board.look(image, place)[0] != COVER_COLOUR, 10,
+                               "the card's place still shows the covering window after its pause")
+            fill = board.look(seen, place)[0]
+            wait_for(lambda: not first.showing or first.name != str(number), 30, "the judgement did not end")
+            if second.showing and second.name.isdigit():
+                raise E2EFailure("the second card still shows its number after the judgement")
+            if fill == play.REVEAL_COLOUR:
+                print(f"a card uncovered during its pause was painted again at once (try {attempt})")
+                break
+            if second.showing:
+                player.known[second] = None  # turned, but its number is not needed
+        else:
+            raise E2EFailure("in 8 pauses the uncovered card was never painted again before its judgement: "
+                             "the window repaints only after the pause")
+
+        # Tab and Space typed during the pause, then 36 Twins chosen by a screen reader: the keys
+        # turn a card of the board they were typed on, and the new board is whole.
+        def stale_read(read):
+            try:
+                return read()
+            except self.play.GLib.GError:
+                return None  # the object has left the tree
+
+        for attempt in range(1, 7):
+            old_cards = board.cards
+            self.press(self.tree.menu_item(TWIN20), f"the menu item {TWIN20!r}")
+            wait_for(lambda: not [c for c in old_cards if stale_read(lambda c=c: c.showing)], 15,
+                     "the cards of the board before still show")
+            board = self.play.Board(self.tree, self.screen, 20)
+            one, two = board.cards[:2]
+            self.play.Player(board, self.click_card).first_pick(one)
+            place = two.extents()
+            self.click_card(two)
+            wait_pixels(self.screen, place, lambda image: board.look(image, place)[0] == play.REVEAL_COLOUR, 10,
+                        "the second card did not turn up")
+            self.key("Tab")
+            self.key("space")
+            self.press(self.tree.menu_item(TWIN36), f"the menu item {TWIN36!r}")
+            # A screen reader's question is answered at once: was the pause still on?
+            in_pause = stale_read(lambda: two.name.isdigit())
+            wait_for(lambda: not [c for c in board.cards if stale_read(lambda c=c: c.showing)], 15,
+                     "the 20 cards still show after 36 Twins")
+            board = self.play.Board(self.tree, self.screen, 36)
+            if self.tree.frame.has_state(self.a11y.pyatspi.STATE_ACTIVE):
+                wait_for(lambda: stale_read(self.tree.focused_card) == board.cards[0], 15,
+                         "the focus did not go to the first card of the new board")
+            turned = [card.name for card in board.cards if card.name != self.a11y.FACE_DOWN]
+            expect(not turned, f"the keys typed during the pause turned cards of the new board: {turned}")
+            if in_pause:
+                print(f"Tab, Space and a screen reader's 36 Twins in one pause ran in their order (try {attempt})")
+                return
+        raise E2EFailure("in 6 tries the pause was over before the keys and the screen reader's action were made")
+
     def scenario_exit_menu(self):
         """Game > Exit ends a game in progress with status 0."""
         board, _, _ = self.deal(DEAL_20, 20)
@@ -774,6 +871,7 @@ SCENARIOS = {
     "clock-changes": Run.scenario_clock_changes,
     "pause-clicks": Run.scenario_pause_clicks,
     "pause-actions": Run.scenario_pause_actions,
+    "pause-live": Run.scenario_pause_live,
     "exit-menu": Run.scenario_exit_menu,
     "close-box": Run.scenario_close_box,
     "late-frame": Run.scenario_late_frame,

@@ -138,6 +138,10 @@ private:
             return;
         }
         card->click();
+        // A second pick is judged once its pause is over.
+        while (form_.events().busy()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 
     window::qt::frmmain& form_;

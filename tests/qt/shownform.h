@@ -12,3 +12,9 @@ inline bool loadAndShow(window::qt::frmmain& form) {
     form.show();
     return QTest::qWaitForWindowExposed(&form);
 }
+
+// Waits until no handler runs and no judgement is pending: a second pick has been judged and
+// what waited behind it has run.
+inline bool waitUntilIdle(const window::qt::frmmain& form) {
+    return QTest::qWaitFor([&] { return !form.events().busy(); }, 10000);
+}

@@ -103,11 +103,15 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
         return numberOf(window, card) == number;
     });
 
+    // What the deal tells (the focused card's place) is said first.
+    QTRY_COMPARE(window.form().runtime().lastAnnouncement(), QStringLiteral("row 1, column 1"));
+
     // A mismatch: the second number is told while its card still shows it, then the judgement.
     heard_.clear();
     watchedCard = other;
     first->click();
     other->click();
+    E2E_STEP(window.waitUntilIdle());
     const QString a = QString::number(number), b = QString::number(numberOf(window, other));
     QCOMPARE(texts(heard_), (QStringList{a, b, QStringLiteral("No pair, %1 and %2").arg(a, b)}));
     QCOMPARE(heard_[1].secondCaption, b);
@@ -118,6 +122,7 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
     watchedCard = nullptr;
     first->click();
     first->click();
+    E2E_STEP(window.waitUntilIdle());
     QCOMPARE(texts(heard_), (QStringList{a, a, QStringLiteral("No pair, the same card twice")}));
 
     // A pair.
@@ -125,6 +130,7 @@ void QtAccessibility::picksAreSpokenBeforeTheirJudgement() {
     watchedCard = twin;
     first->click();
     twin->click();
+    E2E_STEP(window.waitUntilIdle());
     QCOMPARE(texts(heard_), (QStringList{a, a, QStringLiteral("Pair, %1 and %1").arg(a)}));
     QCOMPARE(heard_[1].secondCaption, a);
 
@@ -162,6 +168,7 @@ void QtAccessibility::focusAfterDealPairAndEnd() {
         QTest::keyClick(first, Qt::Key_Space);
         twin->setFocus();
         QTest::keyClick(twin, Qt::Key_Space);
+        E2E_STEP(window.waitUntilIdle());
         if (expected != nullptr) {
             QTRY_COMPARE(QApplication::focusWidget(), expected);
         }

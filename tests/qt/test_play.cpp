@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -96,15 +97,18 @@ private:
     }
 
     // Clicks card `index` and returns the number that the button showed when it turned up.
-    // A second pick is judged before the click returns, so its number is read while the card
-    // is painted for the pause.
+    // A second pick is judged once its pause is over: its number is read from the card as it
+    // was painted for the pause.
     int click(int index) {
-        CardButton* target = card(index);
+        // The last pair's cards are destroyed by the judgement.
+        const QPointer<CardButton> target = card(index);
         PaintWatcher watcher(target);
         QTest::mouseClick(target, Qt::LeftButton);
         ++clicks;
+        [&] { QVERIFY(waitUntilIdle(form_)); }();
         QCoreApplication::processEvents();
-        const QString shown = target->text().isEmpty() ? watcher.lastText : target->text();
+        const QString shown =
+            target.isNull() || target->text().isEmpty() ? watcher.lastText : target->text();
         bool isNumber = false;
         const int number = shown.toInt(&isNumber);
         if (!isNumber) {
@@ -150,17 +154,17 @@ private:
 
 } // namespace
 
-// Notes when a button was last painted showing a number, on a clock started with it.
+// Notes when a button was first painted showing a number, on a clock started with it.
 class NumberPaintTimes : public QObject {
 public:
     explicit NumberPaintTimes(const QElapsedTimer& clock) : clock_(clock) {}
-    std::map<QObject*, qint64> last;
+    std::map<QObject*, qint64> first;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint &&
             !static_cast<QPushButton*>(watched)->text().isEmpty()) {
-            last[watched] = clock_.elapsed();
+            first.try_emplace(watched, clock_.elapsed());
         }
         return false;
     }
@@ -177,7 +181,7 @@ class PlayTest : public QObject {
 private slots:
     void init() { boxes_ = std::make_unique<MessageBoxWatch>(); }
     void cleanup() { boxes_.reset(); }
-    void judgementPauseBlocksWithBothNumbersPainted() {
+    void judgementPauseShowsBothNumbersPainted() {
         frmmain form;
         QVERIFY(loadAndShow(form));
         form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
@@ -194,35 +198,38 @@ private slots:
         for (CardButton* card : cards) {
             card->installEventFilter(&painted);
         }
+        qint64 judged = -1;
+        connect(&form.runtime(), &platform::qt::QtRuntime::pauseEnded, &form,
+                [&] { judged = clock.elapsed(); });
         QTest::mouseClick(cards[0], Qt::LeftButton);
         QTest::mouseClick(cards[1], Qt::LeftButton);
-        const qint64 judged = clock.elapsed();
+        QVERIFY(form.events().pausing());
+        QVERIFY(waitUntilIdle(form));
+        QVERIFY(judged >= 0);
         // A mismatch: both are face down again once the click has been handled.
         QCOMPARE(cards[0]->text(), QString());
         QCOMPARE(cards[1]->text(), QString());
         for (CardButton* card : cards) {
-            QVERIFY2(painted.last.contains(card), "a pick was never painted with its number");
+            QVERIFY2(painted.first.contains(card), "a pick was never painted with its number");
             card->removeEventFilter(&painted);
         }
-        // Both numbers were painted before the thread blocked, and stayed for the whole pause.
-        const qint64 bothShown = std::max(painted.last[cards[0]], painted.last[cards[1]]);
+        // Both numbers were painted before the pause began, and stayed for the whole pause.
+        const qint64 bothShown = std::max(painted.first[cards[0]], painted.first[cards[1]]);
         QVERIFY2(
             judged - bothShown >= 300,
             qPrintable(QStringLiteral("both numbers showed for %1 ms").arg(judged - bothShown)));
     }
 
-    // With a screen reader listening, the pause answers its questions in an event loop; what
-    // arrives there besides them (a menu command by the reader, the window's close request)
-    // waits until the pick has been judged.
-    void commandsDuringTheListeningPauseWaitForTheJudgement_data() {
+    // The pause is a state of the event loop: what arrives meanwhile (a menu command by a
+    // screen reader, the window's close request) waits until the pick has been judged.
+    void commandsDuringThePauseWaitForTheJudgement_data() {
         QTest::addColumn<bool>("closes");
         QTest::newRow("36 Twins") << false;
         QTest::newRow("close") << true;
     }
-    void commandsDuringTheListeningPauseWaitForTheJudgement() {
+    void commandsDuringThePauseWaitForTheJudgement() {
         QFETCH(bool, closes);
         frmmain form;
-        form.runtime().setAnswerAlways(true);
         QVERIFY(loadAndShow(form));
         form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
         const game::Game& g = form.game();
@@ -247,8 +254,11 @@ private slots:
         });
         QTest::mouseClick(first, Qt::LeftButton);
         QTest::mouseClick(second, Qt::LeftButton);
-        QCOMPARE(cardsWhenRaised, 21); // raised inside the pause: the 20 cards and the template
+        QVERIFY(form.events().pausing());
+        // Raised inside the pause: the 20 cards and the template.
+        QTRY_COMPARE_WITH_TIMEOUT(cardsWhenRaised, 21, 10000);
         QVERIFY(visibleWhenRaised);
+        QVERIFY(waitUntilIdle(form));
         if (closes) {
             QVERIFY(!form.isVisible());
             QCOMPARE(form.runtime().cardWidget(1)->isHidden(), true);
@@ -261,6 +271,42 @@ private slots:
             QCOMPARE(form.runtime().cardWidget(index)->text(), QString());
         }
         QVERIFY(form.isVisible());
+    }
+
+    // The window is live during the pause: the Game menu opens and its submenu too, while the
+    // command chosen from it waits for the judgement.
+    void aMenuOpensDuringThePauseAndItsCommandWaits() {
+        frmmain form;
+        QVERIFY(loadAndShow(form));
+        form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+        const game::Game& g = form.game();
+        int other = 2;
+        while (g.cardnumber(other) == g.cardnumber(1)) {
+            ++other;
+        }
+        auto* gameMenu = form.findChild<QMenu*>(QStringLiteral("game1"));
+        auto* newGame = form.findChild<QMenu*>(QStringLiteral("newgame1"));
+        QVERIFY(gameMenu != nullptr && newGame != nullptr);
+        QTest::mouseClick(form.runtime().cardWidget(1), Qt::LeftButton);
+        QTest::mouseClick(form.runtime().cardWidget(static_cast<std::int16_t>(other)),
+                          Qt::LeftButton);
+        QVERIFY(form.events().pausing());
+        gameMenu->popup(form.mapToGlobal(QPoint(0, 0)));
+        newGame->popup(gameMenu->geometry().topRight());
+        QVERIFY(QTest::qWaitForWindowExposed(newGame));
+        QVERIFY2(form.events().pausing(), "the menus opened only after the pause");
+        newGame->actions().at(1)->trigger(); // 36 Twins
+        QCOMPARE(form.findChildren<CardButton*>().size(), 21);
+        QCOMPARE(form.runtime().cardWidget(1)->text(), QString::number(g.cardnumber(1)));
+        QVERIFY(waitUntilIdle(form));
+        QCOMPARE(form.game().clickcount, std::int16_t{0});
+        for (std::int16_t index = 1; index <= 36; ++index) {
+            QVERIFY2(form.runtime().cardWidget(index) != nullptr,
+                     qPrintable(QString::number(index)));
+            QCOMPARE(form.runtime().cardWidget(index)->text(), QString());
+        }
+        gameMenu->close();
+        newGame->close();
     }
 
     void wholeGameEndsWithTheCompletionMessage_data() {
@@ -295,7 +341,7 @@ private slots:
         QVERIFY2(seconds >= 0 && seconds <= elapsed + 1, qPrintable(message->text()));
         QCOMPARE(message->pos(), QPoint(8, 133));
         QCOMPARE(message->palette().color(QPalette::Window), QColor(216, 228, 248));
-        QVERIFY(!form.runtime().timerEnabled());
+        QVERIFY(!form.runtime().isTimerEnabled());
         // The cards go once control is back in the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(form.findChildren<CardButton*>().size(), 1);

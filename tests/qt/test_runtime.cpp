@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -212,9 +213,13 @@ TEST(QtRuntime, ticksAreDueJustAfterEachSecondOfTheTimeOfDay) {
         },
         5000));
     w.rt.setTimerEnabled(kTrue);
-    // Each tick shows the seconds of the time of day, as the game's clock does.
-    QObject::connect(&w.rt, &QtRuntime::timerTicked, w.seconds,
-                     [&] { w.seconds->setText(QString::number(QTime::currentTime().second())); });
+    // Each tick shows the seconds of the time of day, as the game's clock does, and tells the
+    // timer whether that was a new second, as the event wiring does.
+    QObject::connect(&w.rt, &QtRuntime::timerTicked, w.seconds, [&] {
+        const QString before = w.seconds->text();
+        w.seconds->setText(QString::number(QTime::currentTime().second()));
+        w.rt.tickHandled(w.seconds->text() != before);
+    });
     // After each tick, when by the time of day the next one is due: between the two
     // readings of the clock around the reading of the timer.
     QList<std::pair<int, int>> due;
@@ -239,6 +244,50 @@ TEST(QtRuntime, ticksAreDueJustAfterEachSecondOfTheTimeOfDay) {
                                << " ms into a second";
     }
     EXPECT_EQ(w.rt.msUntilNextTick(), -1);
+}
+
+// Timer1 raises one tick at a time: the next is planned only once the last has been handled,
+// and a tick raised before the timer was enabled anew plans nothing.
+TEST(QtRuntime, aTickWaitsToBeHandledBeforeTheNextIsPlanned) {
+    Window w;
+    int ticks = 0;
+    QObject::connect(&w.rt, &QtRuntime::timerTicked, &w.rt, [&] { ++ticks; });
+    w.rt.setTimerEnabled(kTrue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 5000));
+    EXPECT_EQ(w.rt.msUntilNextTick(), -1) << "a tick was planned before the last was handled";
+    QTest::qWait(1100);
+    EXPECT_EQ(ticks, 1);
+    w.rt.tickHandled(true);
+    EXPECT_GE(w.rt.msUntilNextTick(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 2; }, 5000));
+    w.rt.setTimerEnabled(kTrue);
+    const int fresh = w.rt.msUntilNextTick();
+    w.rt.tickHandled(true); // of the tick raised before the enable
+    EXPECT_LE(w.rt.msUntilNextTick(), fresh) << "a stale tick moved the fresh timer";
+    w.rt.setTimerEnabled(kFalse);
+    w.rt.tickHandled(true);
+    EXPECT_EQ(w.rt.msUntilNextTick(), -1);
+}
+
+// The pause returns at once and ends with one signal from the event loop, which runs
+// meanwhile.
+TEST(QtRuntime, thePauseIsATimerNotAWait) {
+    Window w;
+    int ended = 0;
+    bool loopRan = false;
+    QObject::connect(&w.rt, &QtRuntime::pauseEnded, &w.rt, [&] {
+        ++ended;
+        EXPECT_TRUE(loopRan) << "the pause ended before the event loop ran";
+    });
+    QTimer::singleShot(0, &w.rt, [&] { loopRan = true; });
+    w.rt.startPause(300);
+    EXPECT_TRUE(w.rt.pausing());
+    EXPECT_FALSE(loopRan) << "the pause ran the event loop itself";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
+    EXPECT_FALSE(w.rt.pausing());
+    QTest::qWait(400);
+    EXPECT_EQ(ended, 1);
+    EXPECT_THROW(w.rt.startPause(-1), platform::Fault);
 }
 
 } // namespace

@@ -110,7 +110,7 @@ private slots:
         }
         QCOMPARE(form.game().clickcount, std::int16_t{0});
         QCOMPARE(form.game().cardindex, std::int16_t{0});
-        QVERIFY(!form.runtime().timerEnabled());
+        QVERIFY(!form.runtime().isTimerEnabled());
     }
 
     void dealPutsTheCardsAtTheirPixelsInsideThePictureBox_data() {
@@ -154,7 +154,7 @@ private slots:
             QCOMPARE(face.pixelColor(face.width() / 2, face.height() / 2), kFaceDown);
         }
         QVERIFY(form.findChild<CardButton*>(QStringLiteral("cmdnumber(0)"))->isHidden());
-        QVERIFY(form.runtime().timerEnabled());
+        QVERIFY(form.runtime().isTimerEnabled());
     }
 
     void labelsKeepTheirDesign() {

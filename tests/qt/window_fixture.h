@@ -71,6 +71,12 @@ public:
 
     window::qt::frmmain& form() { return *form_; }
 
+    // Waits until a second pick has been judged and what waited behind it has run.
+    void waitUntilIdle() {
+        QVERIFY2(QTest::qWaitFor([this] { return !form_->events().busy(); }, 10000),
+                 "the judgement did not come");
+    }
+
     template <typename T> T* child(const char* name) const {
         return form_->findChild<T*>(QString::fromLatin1(name));
     }

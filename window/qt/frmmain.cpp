@@ -152,10 +152,9 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
                                lblsecond_, design::kTimerIntervalMs});
     narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_);
-    events_ =
-        std::make_unique<EventWiring>(*game_, *narrated_, [this](Event, std::int16_t clickedCard) {
-            narrated_->handlerReturned(clickedCard);
-        });
+    events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {
+        narrated_->handlerReturned(handled.card, handled.judgement);
+    });
     wireEvents();
 }
 
@@ -216,6 +215,8 @@ void frmmain::wireEvents() {
             [this](std::int16_t index) { dispatch(Event::CardClick, index); });
     connect(runtime_.get(), &platform::qt::QtRuntime::timerTicked, this,
             [this] { dispatch(Event::Timer); });
+    connect(runtime_.get(), &platform::qt::QtRuntime::pauseEnded, this,
+            [this] { dispatch(Event::PauseEnd); });
 }
 
 void frmmain::dispatch(Event event, std::int16_t index) {
@@ -313,8 +314,8 @@ bool frmmain::atFirstPlace() const {
 }
 
 void frmmain::closeEvent(QCloseEvent* event) {
-    // A close asked for while a handler runs (the close box during the judgement pause) waits
-    // for the handler, ahead of any other input, and then unloads the window.
+    // A close asked for while a handler runs or a judgement is pending (the close box during the
+    // pause) waits for them, ahead of any other input, and then unloads the window.
     if (events_ != nullptr && events_->busy() && !runtime_->unloading()) {
         event->ignore();
         events_->raise(Event::Close);

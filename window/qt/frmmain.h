@@ -39,6 +39,7 @@ public:
     platform::qt::QtRuntime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.
     Narrated& narrated() { return *narrated_; }
+    const EventWiring& events() const { return *events_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
