@@ -697,7 +697,9 @@ class Run:
         player = self.play.Player(board, self.click_card)
         play = self.play
 
-        # A card uncovered during the pause shows its number again before the pause is over.
+        # A card uncovered during the pause shows its number again before the pause is over,
+        # and a screen reader's question then is answered at once.
+        repainted = answered = False
         for attempt in range(1, 9):
             unknown = [card for card in board.showing() if card not in player.known]
             first, second = unknown[:2]
@@ -707,6 +709,9 @@ class Run:
             player.clicks += 1
             wait_pixels(self.screen, place, lambda image: board.look(image, place)[0] == play.REVEAL_COLOUR, 10,
                         "the second card did not turn up")
+            if not answered:
+                name = second.name
+                answered = name.isdigit() and board.look(self.screen.capture(*place), place)[0] == play.REVEAL_COLOUR
             self.cover_briefly(place)
             seen = wait_pixels(self.screen, place,
                                lambda image: board.look(image, place)[0] != COVER_COLOUR, 10,
@@ -715,14 +720,18 @@ class Run:
             wait_for(lambda: not first.showing or first.name != str(number), 30, "the judgement did not end")
             if second.showing and second.name.isdigit():
                 raise E2EFailure("the second card still shows its number after the judgement")
-            if fill == play.REVEAL_COLOUR:
-                print(f"a card uncovered during its pause was painted again at once (try {attempt})")
+            repainted = repainted or fill == play.REVEAL_COLOUR
+            if repainted and answered:
+                print(f"during a pause an uncovered card was painted again at once, and the card's name "
+                      f"read its number (by try {attempt})")
                 break
             if second.showing:
                 player.known[second] = None  # turned, but its number is not needed
         else:
-            raise E2EFailure("in 8 pauses the uncovered card was never painted again before its judgement: "
-                             "the window repaints only after the pause")
+            expect(repainted, "in 8 pauses the uncovered card was never painted again before its judgement: "
+                              "the window repaints only after the pause")
+            raise E2EFailure("in 8 pauses a question about the second card was never answered while it still "
+                             "showed its number")
 
         # Tab and Space typed during the pause, then 36 Twins chosen by a screen reader: the keys
         # turn a card of the board they were typed on, and the new board is whole.
