@@ -29,10 +29,24 @@ void forEach(std::int16_t& counter, std::int16_t first, std::int16_t last, Body&
 
 } // namespace
 
-const Game::DealParameters Game::kTwin20{
-    &Game::twin20_Click, 20, 20.0F, 5, 900, 600, &Game::twin20active, &Game::twin36active, 36};
-const Game::DealParameters Game::kTwin36{
-    &Game::twin36_Click, 36, 36.0F, 6, 120, 120, &Game::twin36active, &Game::twin20active, 20};
+const Game::DealParameters Game::kTwin20{.handler = &Game::twin20_Click,
+                                         .cards = kTwin20Cards,
+                                         .multiplier = float{kTwin20Cards},
+                                         .rowLength = 5,
+                                         .firstRowTop = 900,
+                                         .columnOrigin = 600,
+                                         .ownFlag = &Game::twin20active,
+                                         .otherFlag = &Game::twin36active,
+                                         .otherCards = kTwin36Cards};
+const Game::DealParameters Game::kTwin36{.handler = &Game::twin36_Click,
+                                         .cards = kTwin36Cards,
+                                         .multiplier = float{kTwin36Cards},
+                                         .rowLength = 6,
+                                         .firstRowTop = 120,
+                                         .columnOrigin = 120,
+                                         .ownFlag = &Game::twin36active,
+                                         .otherFlag = &Game::twin20active,
+                                         .otherCards = kTwin20Cards};
 
 template <typename Body> void Game::trapped(Body&& body) {
     try {
@@ -180,10 +194,10 @@ Boolean Game::matchnumber() const {
 void Game::clear() {
     std::int16_t i = 0;
     if (isTrue(twin20active)) {
-        forEach(i, 1, 20, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
+        forEach(i, 1, kTwin20Cards, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
     }
     if (isTrue(twin36active)) {
-        forEach(i, 1, 36, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
+        forEach(i, 1, kTwin36Cards, [&] { rt_.setBackColor(rt_.card(i), kFaceDownColour); });
     }
 }
 
@@ -238,7 +252,9 @@ void Game::judgement() {
 // --- completion ----------------------------------------------------------------------------
 
 void Game::buttoncheck() {
-    const std::int16_t cards = isTrue(twin36active) ? 36 : isTrue(twin20active) ? 20 : 0;
+    const std::int16_t cards = isTrue(twin36active)   ? kTwin36Cards
+                               : isTrue(twin20active) ? kTwin20Cards
+                                                      : std::int16_t{0};
     std::int16_t i = 0;
     for (i = 1; i <= cards; step16(i)) {
         if (isTrue(rt_.visible(rt_.card(i)))) {

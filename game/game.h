@@ -69,8 +69,8 @@ public:
     Boolean twin20active = platform::kFalse;
     Boolean twin36active = platform::kFalse;
     std::int32_t elapsedseconds = 0;
-    BoundedArray<std::int16_t, 0, 36> cardnumber; // number carried by card i
-    BoundedArray<std::int16_t, 0, 36> cardorder;  // card placed at grid position p
+    BoundedArray<std::int16_t, 0, platform::kMaxCards> cardnumber; // number carried by card i
+    BoundedArray<std::int16_t, 0, platform::kMaxCards> cardorder;  // card at grid position p
 
 private:
     struct DealParameters {

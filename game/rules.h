@@ -7,7 +7,9 @@
 
 namespace game {
 
-inline constexpr std::int16_t kMaxCards = 36;
+// The two boards; the larger fills the card array.
+inline constexpr std::int16_t kTwin20Cards = 20;
+inline constexpr std::int16_t kTwin36Cards = platform::kMaxCards;
 
 // Cards lie face down in the face-down colour and turn up in the reveal colour. The face-down
 // colour is also the colour of the window and of its labels.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fault.h"
+#include "platform/runtime.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace platform {
 // value-initialised state means "no card". Element 0 is the template, never dealt or destroyed.
 template <typename Slot> class CardSlots {
 public:
-    static constexpr std::int16_t kLast = 36;
+    static constexpr std::int16_t kLast = kMaxCards;
 
     bool exists(std::int16_t index) const {
         return index >= 1 && index <= kLast && static_cast<bool>(slots_[at(index)]);
@@ -32,7 +33,7 @@ public:
     // The fault for an index that cannot take a new card.
     void checkNew(std::int16_t index) const {
         if (index < 1 || index > kLast) {
-            throw Fault(name(index) + " is outside the card array 1 to 36");
+            throw Fault(name(index) + " is outside the card array 1 to " + std::to_string(kLast));
         }
         if (exists(index)) {
             throw Fault(name(index) + " already exists");
@@ -54,7 +55,7 @@ public:
         return taken;
     }
 
-    // Element `index` (0..36, the template included) as it is, or an empty slot.
+    // Element `index` (0..kLast, the template included) as it is, or an empty slot.
     Slot get(std::int16_t index) const {
         return index >= 0 && index <= kLast ? slots_[at(index)] : Slot{};
     }

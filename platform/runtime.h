@@ -18,8 +18,10 @@ using Colour = std::int32_t;
 // Positions and sizes in twips (1/1440 inch).
 using Twips = float;
 
-// The controls that the game touches. Cards are the elements 1..36 of the control array
+// The controls that the game touches. Cards are the elements 1..kMaxCards of the control array
 // `cmdnumber`; element 0 is the hidden template and is never handed to the game.
+inline constexpr std::int16_t kMaxCards = 36;
+
 enum class ControlKind : std::uint8_t { Window, PictureBox, CompleteLabel, SecondsLabel, Card };
 
 struct Control {

@@ -67,7 +67,7 @@ public:
                                                 bool dealt) const;
 
 private:
-    static constexpr std::int16_t kLast = 36;
+    static constexpr std::int16_t kLast = platform::kMaxCards;
 
     struct Card {
         bool exists = false;

@@ -321,7 +321,7 @@ void QtRuntime::moveFocus(Control control) {
 }
 
 void QtRuntime::tellPlaceOfFocus() {
-    for (std::int16_t index = 1; index <= 36; ++index) {
+    for (std::int16_t index = 1; index <= kMaxCards; ++index) {
         if (CardButton* card = cardWidget(index); card != nullptr && card->hasFocus()) {
             if (board_ != nullptr) {
                 say(board_->placeText(index));

@@ -108,7 +108,7 @@ int main() {
             {"client", measure({design::kClientWidth, design::kClientHeight})},
             {"timer_interval_ms", std::to_string(design::kTimerIntervalMs)},
             {"judgement_pause_ms", std::to_string(game::kJudgementPauseMs)},
-            {"max_cards", std::to_string(game::kMaxCards)},
+            {"max_cards", std::to_string(platform::kMaxCards)},
             {"colours", object({{"face_down", rgb(game::kFaceDownColour)},
                                 {"reveal", rgb(game::kRevealColour)},
                                 {"board", rgb(design::kBoardColour)},
