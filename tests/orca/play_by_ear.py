@@ -149,6 +149,8 @@ class Player:
                     # A slowed Orca took the focus's move into the submenu for a move out of
                     # the page's controls and went to browse mode, leaving the focus unsaid:
                     # focus mode again, and a step down and back up the submenu to hear it.
+                    print("Orca went to browse mode on the way into the New Game submenu: focus mode "
+                          "again, and a step down and back up", flush=True)
                     self.ear.heard -= 1
                     self.focus_mode()
                     self.keyboard.press("Down")
