@@ -246,8 +246,8 @@ class Bench:
                 "const l = document.getElementById('lblsecond');"
                 "if (l) new MutationObserver(() => window.lumenChanges++)"
                 ".observe(l, {childList: true, characterData: true, subtree: true});"
-                "if (typeof LumenDom !== 'undefined') { const post = LumenDom.post.bind(LumenDom);"
-                " LumenDom.post = (...a) => { window.lumenWakeups++; post(...a); }; }")
+                "if (typeof LumenDom !== 'undefined') { const raise = LumenDom.raise.bind(LumenDom);"
+                " LumenDom.raise = (...a) => { window.lumenWakeups++; raise(...a); }; }")
             self.driver.execute_cdp_cmd("Performance.enable", {})
             time.sleep(1)
             self.driver.execute_script("window.lumenChanges = 0; window.lumenWakeups = 0;")

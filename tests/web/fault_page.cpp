@@ -1,6 +1,6 @@
 // A test page: the game on the browser's runtime services with one fault injected, chosen by
-// the page address's fragment: "#trapped" faults in the judgement pause of a card click (a
-// handler with a trap), "#untrapped" in the first update of the seconds label (a clock tick,
+// the page address's fragment: "#trapped" faults as a card click starts its judgement pause
+// (a handler with a trap), "#untrapped" in the first update of the seconds label (a clock tick,
 // which has none).
 #include "platform/fault.h"
 #include "window/design.h"
@@ -21,11 +21,11 @@ class FaultyRuntime : public platform::web::WebRuntime {
 public:
     FaultyRuntime() : WebRuntime(window::design::kTimerIntervalMs), mode_(fault_page_mode()) {}
 
-    void sleep(std::int32_t milliseconds) override {
+    void startPause(std::int32_t milliseconds) override {
         if (mode_ == 1) {
             throw platform::Fault("Injected fault in the pause");
         }
-        WebRuntime::sleep(milliseconds);
+        WebRuntime::startPause(milliseconds);
     }
 
     void setCaption(platform::Control control, const std::string& caption) override {

@@ -18,8 +18,8 @@ public:
 
     // Raises the Load event, then shows the window unless the load handler faulted.
     void load();
-    // Runs the handler of an event that the page has queued; `index` is the clicked card's, or
-    // the timer's start for a tick.
+    // Raises an event of the page into the event wiring; `index` is the clicked card's, or for
+    // a tick the start of the timer that fired.
     void dispatch(Event event, int index);
 
     platform::web::WebRuntime& runtime() { return *runtime_; }
