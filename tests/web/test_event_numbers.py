@@ -8,9 +8,13 @@ import sys
 import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-# The page's name of each event that it raises; Load is the program's own.
-PAGE_NAMES = {"Twin20": "TWIN20", "Twin36": "TWIN36", "CardClick": "CARD", "Timer": "TIMER",
-              "Exit": "EXIT", "Close": "CLOSE", "PauseEnd": "PAUSE_END"}
+# The page names an event in capitals, its words joined by "_" (PauseEnd: PAUSE_END), but for
+# these; Load is the program's own, which the page never raises.
+PAGE_NAMES = {"CardClick": "CARD"}
+
+
+def page_name(event):
+    return PAGE_NAMES.get(event, re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", event).upper())
 
 
 def read(path):
@@ -36,8 +40,8 @@ def page_events():
 class EventNumbers(unittest.TestCase):
     def test_the_page_numbers_every_event_as_the_program(self):
         program, page = program_events(), page_events()
-        self.assertEqual(set(program) - {"Load"}, set(PAGE_NAMES), "an event the page does not know")
-        self.assertEqual({PAGE_NAMES[name]: number for name, number in program.items() if name != "Load"},
+        self.assertIn("Load", program)
+        self.assertEqual({page_name(name): number for name, number in program.items() if name != "Load"},
                          page)
 
 
