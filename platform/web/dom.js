@@ -10,7 +10,6 @@ var LumenDom = {
   endedNote: null,     // shown once the window is unloaded
   ended: false,
   timer: null,
-  pause: null,
   boxTexts: [],        // the message box's text, and any that wait to be shown after it
   held: [],            // what waits for the message box to close
 
@@ -203,14 +202,10 @@ var LumenDom = {
   },
   // The judgement pause counts from the frame that shows the second pick's number: its timer
   // starts in that frame's animation callback, just before the paint (a page that is not
-  // shown paints nothing and starts it at once). Its end is an event of the program's.
+  // shown paints nothing and starts it at once). Its end is an event of the program's, which
+  // once the window has been unloaded goes nowhere.
   startPause(milliseconds) {
-    const start = () => {
-      this.pause = setTimeout(() => {
-        this.pause = null;
-        this.raise(this.PAUSE_END);
-      }, milliseconds);
-    };
+    const start = () => setTimeout(() => this.raise(this.PAUSE_END), milliseconds);
     if (document.hidden) start(); else requestAnimationFrame(start);
   },
   // The modal box shows the text and the program goes on; the rest of the page takes no input
@@ -239,8 +234,6 @@ var LumenDom = {
   unload() {
     this.ended = true;
     this.stopTimer();
-    if (this.pause !== null) clearTimeout(this.pause);
-    this.pause = null;
     this.elements.clear();
     // Under an open message box the window goes once the box is closed.
     const remove = () => {
