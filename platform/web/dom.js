@@ -11,7 +11,6 @@ var LumenDom = {
   ended: false,
   timer: null,
   boxTexts: [],        // the message box's text, and any that wait to be shown after it
-  held: [],            // what waits for the message box to close
 
   register(code, element) { this.elements.set(code, element); },
   // A colour as the page draws it: a system colour by the design's value.
@@ -19,14 +18,8 @@ var LumenDom = {
   css(colour) { return this.systemColours[colour] || colour; },
 
   // --- events: each goes to the program as it comes, whose event wiring runs it in its turn --
-  // While the message box is open, what the page raises waits until it is closed.
   raise(kind, index) {
-    if (this.ended) return;
-    if (this.boxTexts.length > 0) {
-      this.held.push(() => this.raise(kind, index));
-      return;
-    }
-    _lumen_raise(kind, index || 0);
+    if (!this.ended) _lumen_raise(kind, index || 0);
   },
 
   // --- cards -----------------------------------------------------------------------------
@@ -209,7 +202,7 @@ var LumenDom = {
     if (document.hidden) start(); else requestAnimationFrame(start);
   },
   // The modal box shows the text and the program goes on; the rest of the page takes no input
-  // while it is open, and the events raised meanwhile wait for it to close. A text that comes
+  // while it is open, and the program's events wait until it is closed. A text that comes
   // while it is open is shown next.
   messageBox(text) {
     this.boxTexts.push(text);
@@ -224,9 +217,7 @@ var LumenDom = {
         this.showBox();
         return;
       }
-      const held = this.held;
-      this.held = [];
-      held.forEach((action) => action());
+      if (this.ended) this.removeWindow(); else _lumen_box_closed();
     }, {once: true});
     box.showModal();
     box.querySelector('button').focus();
@@ -236,13 +227,13 @@ var LumenDom = {
     this.stopTimer();
     this.elements.clear();
     // Under an open message box the window goes once the box is closed.
-    const remove = () => {
-      if (this.frame) this.frame.remove();
-      if (this.endedNote) {
-        this.endedNote.hidden = false;
-        this.endedNote.focus();
-      }
-    };
-    if (this.boxTexts.length > 0) this.held.push(remove); else remove();
+    if (this.boxTexts.length === 0) this.removeWindow();
+  },
+  removeWindow() {
+    if (this.frame) this.frame.remove();
+    if (this.endedNote) {
+      this.endedNote.hidden = false;
+      this.endedNote.focus();
+    }
   },
 };

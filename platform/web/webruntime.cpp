@@ -232,6 +232,9 @@ void WebRuntime::unloadWindow() {
 
 void WebRuntime::messageBox(const std::string& text) {
     lumen_dom_message_box(text.c_str());
+    if (boxShown_) {
+        boxShown_();
+    }
 }
 
 void WebRuntime::startPause(std::int32_t milliseconds) {

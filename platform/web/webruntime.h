@@ -9,7 +9,9 @@
 #include "platform/secondticks.h"
 #include "platform/voice.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace platform::web {
 
@@ -39,9 +41,10 @@ public:
     bool isTimerEnabled() const override { return timerEnabled_; }
     void tickHandled(bool newSecond) override;
     void unloadWindow() override;
-    // Shows the page's modal dialog and returns at once; the page holds the events it raises
-    // until the dialog is closed.
+    // Shows the page's modal dialog and returns at once, then tells `boxShown`: the window's
+    // events wait until the page reports the dialog closed.
     void messageBox(const std::string& text) override;
+    void onMessageBox(std::function<void()> boxShown) { boxShown_ = std::move(boxShown); }
     void startPause(std::int32_t milliseconds) override;
 
     float nextRandom() override;
@@ -72,6 +75,7 @@ private:
     int timerStart_ = 0;           // counts the timer's starts and stops
     bool tickOutstanding_ = false; // a tick of this start fired and has not been handled
     bool unloaded_ = false;
+    std::function<void()> boxShown_;
     SecondTicks ticks_;
     RandomGenerator random_;
 };

@@ -924,6 +924,26 @@ def scenario_trapped(run):
     expect(len(run.cards()) == 20, "the board changed after a trapped fault")
 
 
+def scenario_judged(run):
+    """The box of a fault trapped in the judgement holds the game: a click made during the pause
+    waits until OK, then runs as a first pick."""
+    run.open("file://" + run.fault_page + "#judged")
+    run.deal(20)
+    first, later = [c["id"] for c in run.cards()][:2]
+    # A pick, the same card as its second, and a click during the pause, all in one task.
+    run.driver.execute_script(
+        "for (const id of arguments) document.getElementById(id).click();", first, first, later)
+    caption, text = message_box(run)
+    expect(text == "Injected fault in the judgement", f"the box says {text!r}")
+    expect(run.text(later) == "", f"the click made during the pause turned {later} behind the box")
+    run.shot("box")
+    close_box(run)
+    number = run.revealed_number(later)
+    expect(1 <= number <= 10, f"{later} shows {number}")
+    shown = [c["id"] for c in run.cards() if c["text"] and c["id"] != first]
+    expect(shown == [later], f"after OK {shown} show numbers besides the faulted pick")
+
+
 def scenario_untrapped(run):
     """A fault in a clock tick, which has no trap, shows its box and then ends the game."""
     run.open("file://" + run.fault_page + "#untrapped")
@@ -1873,7 +1893,7 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_") and name != "scenario_fit"}
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
-OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
+OWN_PAGE = ("served", "trapped", "judged", "untrapped", "csp", "installable", "app_update", "app_two",
             "app_addresses", "offline", "first_paint", "wasm_stream")
 # What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
 EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order", "flood",

@@ -138,6 +138,8 @@ frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
       events_(game_, narrated_, [this](const Handled& handled) {
           narrated_.handlerReturned(handled.card, handled.judgement);
       }) {
+    // The page's message box does not wait: the events wait for it instead.
+    runtime_->onMessageBox([this] { events_.hold(); });
     build();
 }
 
@@ -155,6 +157,11 @@ void frmmain::dispatch(Event event, int index) {
     } else if (runtime_->tickFired(index)) {
         events_.raise(Event::Timer);
     }
+    endIfFaulted();
+}
+
+void frmmain::boxClosed() {
+    events_.release();
     endIfFaulted();
 }
 
@@ -183,6 +190,13 @@ void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
 extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
     if (window::web::form != nullptr) {
         window::web::form->dispatch(static_cast<window::Event>(event), index);
+    }
+}
+
+// The page's message box has been closed: what waited for it runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void lumen_box_closed() {
+    if (window::web::form != nullptr) {
+        window::web::form->boxClosed();
     }
 }
 
