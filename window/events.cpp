@@ -152,12 +152,23 @@ void EventWiring::runFrom(Pending next) {
             }
             afterHandler_(handled);
         }
-        if (waiting_.empty() || ended()) {
+        if (waiting_.empty() || ended() || held_) {
             return;
         }
         next = waiting_.front();
         waiting_.pop_front();
     }
+}
+
+bool EventWiring::release() {
+    held_ = false;
+    if (ended() || running_ || pausing_ || waiting_.empty()) {
+        return !ended();
+    }
+    const Pending next = waiting_.front();
+    waiting_.pop_front();
+    runFrom(next);
+    return !ended();
 }
 
 bool EventWiring::raise(Event event, std::int16_t index) {

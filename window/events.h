@@ -58,8 +58,16 @@ public:
     // runs any more. Returns false once the program has so ended.
     bool raise(Event event, std::int16_t index = 0);
 
-    // True while a handler runs or a judgement is pending; events raised now wait.
-    bool busy() const { return running_ || pausing_; }
+    // For a message box that returns before it is closed (the web page's): from hold() until
+    // release() every event waits, the rest of the handler that showed the box included, as
+    // behind a box that waits. release() then runs what waits, unless a handler or a judgement
+    // pause is on; it returns false once the program has ended.
+    void hold() { held_ = true; }
+    bool release();
+
+    // True while a handler runs, a judgement is pending or the wiring is held; events raised now
+    // wait.
+    bool busy() const { return running_ || pausing_ || held_; }
     // True from a second pick's click until its judgement runs.
     bool pausing() const { return pausing_; }
     // How many events wait.
@@ -83,7 +91,7 @@ private:
     static bool isInput(Event event);
     void queue(Event event, std::int16_t index);
     // Runs handlers from `first` on, then what waits, until the queue is empty, a judgement is
-    // pending or the program has ended.
+    // pending, the wiring is held or the program has ended.
     void runFrom(Pending first);
     // Runs one handler under the fault policy, unless it is a click on a card not there.
     Outcome runTrapped(const Pending& pending);
@@ -96,6 +104,7 @@ private:
     std::deque<Pending> waiting_;
     bool running_ = false;
     bool pausing_ = false;
+    bool held_ = false;
     std::int16_t pausedCard_ = 0; // the second pick that waits for its judgement
     std::uint32_t deals_ = 0;
     std::size_t dropped_ = 0;

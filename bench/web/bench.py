@@ -74,7 +74,8 @@ document.addEventListener(arguments[0], (e) => {
   // Listeners on the document run after the element's own, in which the program ran.
   document.addEventListener(arguments[0], () => { sample.handled = performance.now(); },
                             {once: true});
-  requestAnimationFrame(() => {
+  requestAnimationFrame((frame) => {
+    sample.frame = frame;
     const channel = new MessageChannel();
     channel.port1.onmessage = () => { sample.painted = performance.now(); };
     channel.port2.postMessage(0);
@@ -188,7 +189,7 @@ class Bench:
                 time.sleep(0.05)
                 if size == 36:
                     deal36.append(self.last_sample())
-        reveal, pause = [], []
+        reveal, pause, on_screen = [], [], []
         while len(pause) < picks:
             cards = self.cards()
             if len(cards) < 2:
@@ -202,12 +203,14 @@ class Bench:
             wait_for(lambda: self.by_id(first).text, 5, "no reveal")
             time.sleep(0.05)
             reveal.append(self.last_sample())
-            # The end of the pause: the first card loses its number, seen by an observer.
+            # The end of the pause: the first card loses its number, seen by an observer, and
+            # the frame that shows it.
             self.driver.execute_script(
                 "const card = document.getElementById(arguments[0]);"
-                "window.lumenTurned = null;"
+                "window.lumenTurned = null; window.lumenTurnedFrame = null;"
                 "new MutationObserver((_, o) => { if (card.textContent === '' || card.hidden) {"
-                " window.lumenTurned = performance.now(); o.disconnect(); } })"
+                " window.lumenTurned = performance.now(); o.disconnect();"
+                " requestAnimationFrame((frame) => { window.lumenTurnedFrame = frame; }); } })"
                 ".observe(card, {childList: true, characterData: true, subtree: true, attributes: true});",
                 first)
             self.click(self.by_id(second))
@@ -220,10 +223,14 @@ class Bench:
             if not matched:
                 turned = self.driver.execute_script("return window.lumenTurned")
                 pause.append(turned - sample["start"])
+                frame = wait_for(lambda: self.driver.execute_script("return window.lumenTurnedFrame"),
+                                 5, "no frame showed the end of the pause")
+                on_screen.append(frame - sample["frame"])
         self.results["deal36"] = [s["painted"] - s["start"] for s in deal36]
         self.results["deal36_handled"] = [s["handled"] - s["start"] for s in deal36]
         self.results["reveal"] = [s["painted"] - s["start"] for s in reveal]
         self.results["pause"] = pause
+        self.results["pause_on_screen"] = on_screen
 
     def last_sample(self):
         return wait_for(lambda: self.driver.execute_script(
@@ -246,8 +253,8 @@ class Bench:
                 "const l = document.getElementById('lblsecond');"
                 "if (l) new MutationObserver(() => window.lumenChanges++)"
                 ".observe(l, {childList: true, characterData: true, subtree: true});"
-                "if (typeof LumenDom !== 'undefined') { const post = LumenDom.post.bind(LumenDom);"
-                " LumenDom.post = (...a) => { window.lumenWakeups++; post(...a); }; }")
+                "if (typeof LumenDom !== 'undefined') { const raise = LumenDom.raise.bind(LumenDom);"
+                " LumenDom.raise = (...a) => { window.lumenWakeups++; raise(...a); }; }")
             self.driver.execute_cdp_cmd("Performance.enable", {})
             time.sleep(1)
             self.driver.execute_script("window.lumenChanges = 0; window.lumenWakeups = 0;")
@@ -385,6 +392,11 @@ def report(results, page):
         median(results["reveal"]) <= 16)
     pause = results["pause"]
     row("Judgement pause", pause, "300–310 ms", min(pause) >= 300 and median(pause) <= 310)
+    # From the frame that showed the second number to the frame that showed the first card
+    # face down: animation frames' own times, which step by a frame.
+    on_screen = results["pause_on_screen"]
+    row("Judgement pause on the screen, frame to frame", on_screen, "300–310 ms",
+        round(min(on_screen)) >= 300 and median(on_screen) <= 310)
     idle = results["idle"]
     game, bare = idle["game"], idle["bare"]
     # Once a second at most, with a little room for a second that turns at the window's edge.

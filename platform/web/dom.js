@@ -1,43 +1,25 @@
-// The page side of the runtime services: the window's elements, the queue that hands input to
-// the program one event at a time, the timer, the message box and the waits.
+// The page side of the runtime services: the window's elements, the events that the page
+// raises into the program, the timers, and the message box.
 var LumenDom = {
-  // The events of the window, numbered as the program numbers them.
-  TWIN20: 1, TWIN36: 2, CARD: 3, TIMER: 4, EXIT: 5,
+  // The events of the window, numbered as the program numbers them (window::Event).
+  TWIN20: 1, TWIN36: 2, CARD: 3, TIMER: 4, EXIT: 5, CLOSE: 6, PAUSE_END: 7,
   FACE_DOWN_NAME: 'Face-down card',
 
   elements: new Map(), // 0 client area, 1 picture box, 2 and 3 the labels, 100 + i card i
   frame: null,         // the whole window, removed when it is unloaded
   endedNote: null,     // shown once the window is unloaded
-  queue: [],
-  busy: false,
   ended: false,
   timer: null,
+  boxTexts: [],        // the message box's text, and any that wait to be shown after it
 
   register(code, element) { this.elements.set(code, element); },
   // A colour as the page draws it: a system colour by the design's value.
   systemColours: {},
   css(colour) { return this.systemColours[colour] || colour; },
 
-  // --- input: queued, and handed to the program in order once it is idle ---------------------
-  post(kind, index, source) {
-    if (this.ended) return;
-    if (kind === this.TIMER && this.queue.some((e) => e.kind === kind && e.index === index)) return;
-    this.queue.push({kind, index: index || 0, source: source || null});
-    if (!this.busy) this.pump();
-  },
-  async pump() {
-    this.busy = true;
-    try {
-      while (this.queue.length > 0 && !this.ended) {
-        const event = this.queue.shift();
-        // A card that has left the board since it was clicked takes the click no more.
-        if (event.source && (!event.source.isConnected || event.source.hidden)) continue;
-        await Module.ccall('lumen_raise', null, ['number', 'number'], [event.kind, event.index],
-                           {async: true});
-      }
-    } finally {
-      this.busy = false;
-    }
+  // --- events: each goes to the program as it comes, whose event wiring runs it in its turn --
+  raise(kind, index) {
+    if (!this.ended) _lumen_raise(kind, index || 0);
   },
 
   // --- cards -----------------------------------------------------------------------------
@@ -51,7 +33,7 @@ var LumenDom = {
     card.textContent = '';
     card.removeAttribute('tabindex');
     card.setAttribute('aria-label', this.FACE_DOWN_NAME);
-    card.addEventListener('click', () => this.post(this.CARD, index, card));
+    card.addEventListener('click', () => this.raise(this.CARD, index));
     card.addEventListener('keydown', (e) => this.arrow(card, e));
     this.elements.set(100 + index, card);
     template.parentNode.appendChild(card);
@@ -177,8 +159,7 @@ var LumenDom = {
     const step = steps[e.key];
     if (!step || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     e.preventDefault();
-    const next = Module.ccall('lumen_neighbour', 'number', ['number', 'number', 'number'],
-                              [Number(card.dataset.index), step[0], step[1]]);
+    const next = _lumen_neighbour(Number(card.dataset.index), step[0], step[1]);
     const target = next !== 0 ? this.elements.get(100 + next) : null;
     if (target && !target.hidden) target.focus();
   },
@@ -199,37 +180,56 @@ var LumenDom = {
     }
   },
 
-  // --- the timer, the message box, waits and unloading ------------------------------------------
-  startTimer(delay, generation) {
+  // --- the timers, the message box and unloading ----------------------------------------------
+  // `start` names the enable of the program's timer that this tick belongs to.
+  startTimer(delay, start) {
     this.stopTimer();
     this.timer = setTimeout(() => {
       this.timer = null;
-      this.post(this.TIMER, generation);
+      this.raise(this.TIMER, start);
     }, delay);
   },
   stopTimer() {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   },
-  messageBox(text) {
-    return new Promise((resolve) => {
-      const box = document.getElementById('messagebox');
-      box.querySelector('.text').textContent = text;
-      box.addEventListener('close', () => resolve(), {once: true});
-      box.showModal();
-      box.querySelector('button').focus();
-    });
+  // The judgement pause counts from the frame that shows the second pick's number: its timer
+  // starts in that frame's animation callback, just before the paint (a page that is not
+  // shown paints nothing and starts it at once). Its end is an event of the program's, which
+  // once the window has been unloaded goes nowhere.
+  startPause(milliseconds) {
+    const start = () => setTimeout(() => this.raise(this.PAUSE_END), milliseconds);
+    if (document.hidden) start(); else requestAnimationFrame(start);
   },
-  // The page stays responsive: the browser paints what has changed and takes input, which
-  // waits in the queue.
-  sleep(milliseconds) {
-    return new Promise((resolve) => setTimeout(resolve, milliseconds));
+  // The modal box shows the text and the program goes on; the rest of the page takes no input
+  // while it is open, and the program's events wait until it is closed. A text that comes
+  // while it is open is shown next.
+  messageBox(text) {
+    this.boxTexts.push(text);
+    if (this.boxTexts.length === 1) this.showBox();
+  },
+  showBox() {
+    const box = document.getElementById('messagebox');
+    box.querySelector('.text').textContent = this.boxTexts[0];
+    box.addEventListener('close', () => {
+      this.boxTexts.shift();
+      if (this.boxTexts.length > 0) {
+        this.showBox();
+        return;
+      }
+      if (this.ended) this.removeWindow(); else _lumen_box_closed();
+    }, {once: true});
+    box.showModal();
+    box.querySelector('button').focus();
   },
   unload() {
     this.ended = true;
-    this.queue.length = 0;
     this.stopTimer();
     this.elements.clear();
+    // Under an open message box the window goes once the box is closed.
+    if (this.boxTexts.length === 0) this.removeWindow();
+  },
+  removeWindow() {
     if (this.frame) this.frame.remove();
     if (this.endedNote) {
       this.endedNote.hidden = false;

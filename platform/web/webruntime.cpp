@@ -33,8 +33,8 @@ EM_JS(int, lumen_dom_set_colour, (int element, const char* css), {
 EM_JS(int, lumen_dom_set_box, (int element, int edge, int pixels), {
     return LumenDom.setBox(element, edge, pixels);
 });
-EM_JS(void, lumen_dom_start_timer, (int delay, int generation), {
-    LumenDom.startTimer(delay, generation);
+EM_JS(void, lumen_dom_start_timer, (int delay, int start), {
+    LumenDom.startTimer(delay, start);
 });
 EM_JS(void, lumen_dom_stop_timer, (), { LumenDom.stopTimer(); });
 EM_JS(void, lumen_dom_unload, (), { LumenDom.unload(); });
@@ -43,12 +43,10 @@ EM_JS(double, lumen_dom_local_time, (), {
     return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes(),
                     d.getSeconds(), d.getMilliseconds());
 });
-EM_ASYNC_JS(void, lumen_dom_message_box, (const char* text), {
-    await LumenDom.messageBox(UTF8ToString(text));
+EM_JS(void, lumen_dom_message_box, (const char* text), {
+    LumenDom.messageBox(UTF8ToString(text));
 });
-EM_ASYNC_JS(void, lumen_dom_sleep, (int milliseconds), {
-    await LumenDom.sleep(milliseconds);
-});
+EM_JS(void, lumen_dom_start_pause, (int milliseconds), { LumenDom.startPause(milliseconds); });
 EM_JS(void, lumen_dom_announce, (const char* text), { LumenDom.announce(UTF8ToString(text)); });
 EM_JS(void, lumen_dom_focus, (int element), { LumenDom.focus(element); });
 EM_JS(void, lumen_dom_set_place, (int element, int order, const char* text), {
@@ -61,7 +59,6 @@ namespace platform::web {
 namespace {
 
 constexpr int kCardElement = 100;
-constexpr int kSecondsElement = 3; // `lblsecond`, which the clock's ticks write
 
 // The edges and extents of an element's box, as the page's script numbers them.
 enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
@@ -189,30 +186,33 @@ void WebRuntime::setHeight(Control control, Twips height) {
 // --- timer -----------------------------------------------------------------------------------
 
 void WebRuntime::setTimerEnabled(Boolean enabled) {
-    ++timerGeneration_;
+    ++timerStart_;
+    tickOutstanding_ = false;
     timerEnabled_ = enabled != kFalse && !unloaded_;
     if (timerEnabled_) {
         const int delay = ticks_.start(steadyMilliseconds(), now().millisecond % 1000);
-        lumen_dom_start_timer(delay, timerGeneration_);
+        lumen_dom_start_timer(delay, timerStart_);
     } else {
         lumen_dom_stop_timer();
     }
 }
 
-void WebRuntime::tick(int generation, const std::function<void()>& handler) {
-    if (!timerEnabled_ || generation != timerGeneration_) {
-        return;
+bool WebRuntime::tickFired(int start) {
+    if (!timerEnabled_ || start != timerStart_) {
+        return false;
     }
-    const auto shown = SecondTicks::watch([] { return secondsShown(); }, handler);
-    if (timerEnabled_ && generation == timerGeneration_) {
-        lumen_dom_start_timer(ticks_.next(steadyMilliseconds(), shown), timerGeneration_);
-    }
+    tickOutstanding_ = true;
+    return true;
 }
 
-std::string WebRuntime::secondsShown() {
-    const std::unique_ptr<char, decltype(&std::free)> text(lumen_dom_caption(kSecondsElement),
-                                                           &std::free);
-    return text ? std::string(text.get()) : std::string();
+void WebRuntime::tickHandled(bool newSecond) {
+    if (!tickOutstanding_ || !timerEnabled_) {
+        return;
+    }
+    tickOutstanding_ = false;
+    const int delay = ticks_.next(steadyMilliseconds(), newSecond ? SecondTicks::Shown::NewSecond
+                                                                  : SecondTicks::Shown::SameSecond);
+    lumen_dom_start_timer(delay, timerStart_);
 }
 
 // --- window-wide services ----------------------------------------------------------------------
@@ -222,7 +222,8 @@ void WebRuntime::unloadWindow() {
         throw Fault("The window has been unloaded");
     }
     timerEnabled_ = false;
-    ++timerGeneration_;
+    tickOutstanding_ = false;
+    ++timerStart_;
     lumen_dom_stop_timer();
     unloaded_ = true;
     cards_.clearCards();
@@ -231,13 +232,16 @@ void WebRuntime::unloadWindow() {
 
 void WebRuntime::messageBox(const std::string& text) {
     lumen_dom_message_box(text.c_str());
+    if (boxShown_) {
+        boxShown_();
+    }
 }
 
-void WebRuntime::sleep(std::int32_t milliseconds) {
+void WebRuntime::startPause(std::int32_t milliseconds) {
     if (milliseconds < 0) {
-        throw Fault("A wait cannot be negative");
+        throw Fault("A pause cannot be negative");
     }
-    lumen_dom_sleep(milliseconds);
+    lumen_dom_start_pause(milliseconds);
 }
 
 // --- what a screen reader is told -------------------------------------------------------------

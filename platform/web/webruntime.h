@@ -1,5 +1,6 @@
-// The runtime services on a web page: the DOM elements of one window, a browser timer, a modal
-// dialog and waits that leave the page responsive.
+// The runtime services on a web page: the DOM elements of one window, browser timers for the
+// clock and the judgement pause, and a modal dialog. Nothing waits: the page raises each timer's
+// event into the program when it fires.
 #pragma once
 
 #include "platform/cardslots.h"
@@ -8,9 +9,9 @@
 #include "platform/secondticks.h"
 #include "platform/voice.h"
 
-#include <array>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform::web {
 
@@ -37,20 +38,24 @@ public:
     void setHeight(Control control, Twips height) override;
 
     void setTimerEnabled(Boolean enabled) override;
+    bool isTimerEnabled() const override { return timerEnabled_; }
+    void tickHandled(bool newSecond) override;
     void unloadWindow() override;
+    // Shows the page's modal dialog and returns at once, then tells `boxShown`: the window's
+    // events wait until the page reports the dialog closed.
     void messageBox(const std::string& text) override;
-    void sleep(std::int32_t milliseconds) override;
+    void onMessageBox(std::function<void()> boxShown) { boxShown_ = std::move(boxShown); }
+    void startPause(std::int32_t milliseconds) override;
 
     float nextRandom() override;
     void reseed() override;
     DateTime now() override;
     std::int64_t steadyMilliseconds() override;
 
-    // A tick of the browser timer that was started as `generation`: runs `handler` when the
-    // timer is still enabled and has not been restarted since, then asks for the next tick.
-    void tick(int generation, const std::function<void()>& handler);
-    bool timerEnabled() const { return timerEnabled_; }
-    bool isTimerEnabled() const override { return timerEnabled_; }
+    // The browser timer of `start` (each enable of the timer is a start of its own) has
+    // fired: true when that is the timer's current start, whose tick is then raised; the next
+    // is planned once tickHandled() says what it showed.
+    bool tickFired(int start);
     // The page asks the layer for the arrow keys' card itself (window/web).
     void useBoard(const BoardMap& /*board*/) override {}
     // Each phrase is a line of the page's live region; each place the card's description,
@@ -61,16 +66,16 @@ public:
     bool unloaded() const { return unloaded_; }
 
 private:
-    // The text of the seconds label now.
-    static std::string secondsShown();
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);
 
     CardSlots<bool> cards_;
     bool timerEnabled_ = false;
-    int timerGeneration_ = 0;
+    int timerStart_ = 0;           // counts the timer's starts and stops
+    bool tickOutstanding_ = false; // a tick of this start fired and has not been handled
     bool unloaded_ = false;
+    std::function<void()> boxShown_;
     SecondTicks ticks_;
     RandomGenerator random_;
 };

@@ -164,6 +164,9 @@ void FakeRuntime::messageBox(const std::string& text) {
     enter("messageBox");
     messages.push_back(text);
     log.push_back("box \"" + text + "\"");
+    if (onMessageBox) {
+        onMessageBox();
+    }
 }
 
 void FakeRuntime::startPause(std::int32_t milliseconds) {

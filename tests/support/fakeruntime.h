@@ -64,6 +64,9 @@ public:
     // Values handed out by nextRandom before it falls back to its own generator.
     std::deque<float> randoms;
 
+    // Called once a message box has been recorded, as the box shows.
+    std::function<void()> onMessageBox;
+
     // The `nth` call of `operation` from now on raises a fault (1 = the next call).
     void failAt(const std::string& operation, int nth = 1);
     // How often each operation was called.

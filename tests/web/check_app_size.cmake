@@ -1,5 +1,5 @@
-# Fails when the installable folder FOLDER lacks one of its files, or its files together are
-# larger than LIMIT bytes.
+# Fails when the installable folder FOLDER lacks one of its files, its files together are larger
+# than LIMIT bytes, or its WebAssembly is larger than WASM_LIMIT bytes.
 foreach(name index.html lumen-memory-game.wasm manifest.webmanifest sw.js icons/icon-192.png icons/icon-512.png)
     if(NOT EXISTS "${FOLDER}/${name}")
         message(FATAL_ERROR "The installable folder lacks ${name}")
@@ -12,7 +12,11 @@ foreach(file IN LISTS files)
     math(EXPR total "${total} + ${size}")
 endforeach()
 list(LENGTH files count)
+file(SIZE "${FOLDER}/lumen-memory-game.wasm" wasm)
+if(wasm GREATER WASM_LIMIT)
+    message(FATAL_ERROR "The WebAssembly is ${wasm} bytes, more than ${WASM_LIMIT}")
+endif()
 if(total GREATER LIMIT)
     message(FATAL_ERROR "The installable folder is ${total} bytes in ${count} files, more than ${LIMIT}")
 endif()
-message(STATUS "The installable folder is ${total} bytes in ${count} files")
+message(STATUS "The installable folder is ${total} bytes in ${count} files, its WebAssembly ${wasm}")

@@ -924,6 +924,26 @@ def scenario_trapped(run):
     expect(len(run.cards()) == 20, "the board changed after a trapped fault")
 
 
+def scenario_judged(run):
+    """The box of a fault trapped in the judgement holds the game: a click made during the pause
+    waits until OK, then runs as a first pick."""
+    run.open("file://" + run.fault_page + "#judged")
+    run.deal(20)
+    first, later = [c["id"] for c in run.cards()][:2]
+    # A pick, the same card as its second, and a click during the pause, all in one task.
+    run.driver.execute_script(
+        "for (const id of arguments) document.getElementById(id).click();", first, first, later)
+    caption, text = message_box(run)
+    expect(text == "Injected fault in the judgement", f"the box says {text!r}")
+    expect(run.text(later) == "", f"the click made during the pause turned {later} behind the box")
+    run.shot("box")
+    close_box(run)
+    number = run.revealed_number(later)
+    expect(1 <= number <= 10, f"{later} shows {number}")
+    shown = [c["id"] for c in run.cards() if c["text"] and c["id"] != first]
+    expect(shown == [later], f"after OK {shown} show numbers besides the faulted pick")
+
+
 def scenario_untrapped(run):
     """A fault in a clock tick, which has no trap, shows its box and then ends the game."""
     run.open("file://" + run.fault_page + "#untrapped")
@@ -1282,6 +1302,80 @@ def scenario_pairgone(run):
            f"card {first} that had left")
     shown = [c["id"] for c in run.cards() if c["text"]]
     expect(shown == [], f"{shown} show numbers after the picks were judged")
+
+
+# Counts, for each card, how often it turned face up and how often it turned back (face down
+# or gone), from the changes of the board as they were made.
+FLOOD_PROBE = """
+window.lumenUp = {}; window.lumenBack = {};
+const count = (table, id) => { table[id] = (table[id] || 0) + 1; };
+new MutationObserver((records) => {
+  for (const r of records) {
+    const card = r.target.nodeType === 1 ? r.target : r.target.parentNode;
+    if (!card.matches('#pictureofwin button')) continue;
+    if (r.type === 'attributes') {
+      if (card.hidden) count(window.lumenBack, card.id);
+    } else if (Array.from(r.addedNodes).some((n) => n.textContent !== '')) {
+      count(window.lumenUp, card.id);
+    } else if (r.removedNodes.length > 0) {
+      count(window.lumenBack, card.id);
+    }
+  }
+}).observe(document.getElementById('pictureofwin'),
+           {childList: true, subtree: true, attributes: true, attributeFilter: ['hidden']});
+"""
+
+# Clicks by script, all in one task, then Exit where asked: the first of them ends a pick with
+# its second, so that the rest come during the judgement's pause. Returns whether the first
+# pick (the card of the third argument) still showed its number after the last click: the
+# pause was on throughout.
+FLOOD = """
+arguments[0].forEach((id) => document.getElementById(id).click());
+if (arguments[1]) document.getElementById('exit1').click();
+const first = document.getElementById(arguments[2]);
+return !!first && first.textContent !== '';
+"""
+
+
+def scenario_flood(run):
+    """200 clicks in one pause: 32 wait and run after it, the rest are dropped; 200 more and
+    then Exit in the next pause: Exit goes ahead of them, and the game ends once that pause's
+    judgement has run, not after 200 more."""
+    run.deal(20)
+    run.driver.execute_script(FLOOD_PROBE)
+    first, second, flooded, last, other = [c["id"] for c in run.cards()][:5]
+    limit = 32  # window::EventWiring::kMaxWaiting
+    during = run.driver.execute_script(FLOOD, [first, second] + [flooded] * 200 + [last], False,
+                                       first)
+    expect(during, "the flood of clicks did not come during the pause")
+    # The kept clicks on one card make a pick and its second (the same card) at a time.
+    wait_for(lambda: run.driver.execute_script(
+        "return [window.lumenUp[arguments[0]] || 0, document.getElementById(arguments[0]).textContent]",
+        flooded) == [limit // 2, ""], 2 * CHANGE_LIMIT,
+        lambda: f"{flooded} turned up {run.driver.execute_script('return window.lumenUp')} times "
+        f"and shows {run.text(flooded)!r}; {limit} kept clicks make {limit // 2} turns")
+    # The click after the flood was beyond the limit: a click now is a first pick, at once.
+    run.click(last)
+    run.revealed_number(last)
+    up = run.driver.execute_script("return window.lumenUp")
+    expect(up.get(flooded) == limit // 2 and up.get(last) == 1,
+           f"turns after the flood: {up}; expected {flooded} {limit // 2} times and {last} once")
+    shown = [c["id"] for c in run.cards() if c["text"]]
+    expect(shown == [last], f"after the flood {shown} show numbers, expected {last} alone")
+
+    # The next pause: its second pick, 200 clicks, then Exit.
+    during = run.driver.execute_script(FLOOD, [other] + [flooded] * 200, True, last)
+    expect(during, "the second flood did not come during the pause")
+    wait_for(lambda: run.shown("ended"), CHANGE_LIMIT,
+             lambda: f"the game did not end after Exit; {flooded} turned up "
+             f"{run.driver.execute_script('return window.lumenUp')[flooded]} times")
+    expect(not run.shown("frmmain") and run.cards() == [], "the window is still shown after Exit")
+    up, back = run.driver.execute_script("return [window.lumenUp, window.lumenBack]")
+    expect(up.get(flooded) == limit // 2,
+           f"{flooded} turned up {up.get(flooded)} times: clicks that waited ran before Exit")
+    expect(back.get(last) and back.get(other),
+           f"the pause's judgement did not run before the game ended: turned back {back}")
+    run.shot("flood-ended")
 
 
 # --- what the design says of texts ----------------------------------------------------------------
@@ -1799,10 +1893,10 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
              if name.startswith("scenario_") and name != "scenario_fit"}
 SCENARIOS.update({name: scenario_fit for name in FITS})
 # Scenarios that open their page themselves.
-OWN_PAGE = ("served", "trapped", "untrapped", "csp", "installable", "app_update", "app_two",
+OWN_PAGE = ("served", "trapped", "judged", "untrapped", "csp", "installable", "app_update", "app_two",
             "app_addresses", "offline", "first_paint", "wasm_stream")
 # What every engine runs; the other scenarios need Chromium's DevTools or accessible names.
-EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order",
+EVERY_ENGINE = ("game20", "keyboard", "clock", "clock_watch", "queued", "queue_order", "flood",
                 "fit_360x640", "fit_1024x768", "offline", "pixels", "arrows", "first_paint")
 
 

@@ -277,6 +277,36 @@ TEST(EventWiring, AFloodDuringThePauseIsCutAtTheLimit) {
     EXPECT_TRUE(h.rt.messages.empty());
 }
 
+// A message box that returns before it is closed holds the wiring from the handler that shows
+// it: a trapped fault in the judgement shows the box, and the click made during the pause waits
+// until the box is closed, with what is raised meanwhile behind it.
+TEST(EventWiring, AHeldWiringRunsNothingUntilReleased) {
+    WiredGame g;
+    ASSERT_TRUE(g.raise(Event::Twin20));
+    const auto mismatch = g.pair(false);
+    const std::int16_t later = g.pair(true).first;
+    g.pickDuringPause(mismatch, [&] {
+        g.raise(Event::CardClick, later);
+        // The judgement's first caption fails inside its trap, whose box holds the wiring.
+        g.rt.failAt("setCaption");
+        g.rt.onMessageBox = [&] { g.events.hold(); };
+    });
+    ASSERT_EQ(g.rt.messages.size(), 1U);
+    EXPECT_TRUE(g.events.busy());
+    EXPECT_EQ(g.game.clickcount, 2) << "a click ran while the box was open";
+    g.raise(Event::Timer);
+    g.raise(Event::CardClick, mismatch.first);
+    EXPECT_EQ(g.events.waiting(), 3U);
+
+    ASSERT_TRUE(g.events.release());
+    // The two clicks that waited are a pick and its second, which pauses.
+    EXPECT_TRUE(g.events.pausing());
+    EXPECT_EQ(g.game.clickcount, 4);
+    EXPECT_EQ(g.rt.cards.at(later).caption, std::to_string(g.game.cardnumber(later)));
+    EXPECT_EQ(g.events.waiting(), 0U);
+    EXPECT_EQ(g.rt.messages.size(), 1U);
+}
+
 TEST(EventWiring, TicksThatWaitAreOne) {
     WiredGame g;
     ASSERT_TRUE(g.raise(Event::Twin20));

@@ -135,8 +135,11 @@ void build() {
 
 frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
     : runtime_(std::move(runtime)), narrated_(*runtime_, *runtime_), game_(narrated_),
-      events_(game_, narrated_,
-              [this](Event, std::int16_t clickedCard) { narrated_.handlerReturned(clickedCard); }) {
+      events_(game_, narrated_, [this](const Handled& handled) {
+          narrated_.handlerReturned(handled.card, handled.judgement);
+      }) {
+    // The page's message box does not wait: the events wait for it instead.
+    runtime_->onMessageBox([this] { events_.hold(); });
     build();
 }
 
@@ -149,11 +152,16 @@ void frmmain::load() {
 }
 
 void frmmain::dispatch(Event event, int index) {
-    if (event == Event::Timer) {
-        runtime_->tick(index, [this] { events_.raise(Event::Timer); });
-    } else {
+    if (event != Event::Timer) {
         events_.raise(event, static_cast<std::int16_t>(index));
+    } else if (runtime_->tickFired(index)) {
+        events_.raise(Event::Timer);
     }
+    endIfFaulted();
+}
+
+void frmmain::boxClosed() {
+    events_.release();
     endIfFaulted();
 }
 
@@ -177,11 +185,18 @@ void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
 
 } // namespace window::web
 
-// The page hands each queued event here, one at a time; a handler that waits returns to the
-// page meanwhile and the page sends the next event only once it has ended.
+// The page raises each event here as it comes (`event` numbered as window::Event); the event
+// wiring runs it or holds it behind a handler or a judgement pause.
 extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
     if (window::web::form != nullptr) {
         window::web::form->dispatch(static_cast<window::Event>(event), index);
+    }
+}
+
+// The page's message box has been closed: what waited for it runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void lumen_box_closed() {
+    if (window::web::form != nullptr) {
+        window::web::form->boxClosed();
     }
 }
 

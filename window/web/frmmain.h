@@ -18,9 +18,11 @@ public:
 
     // Raises the Load event, then shows the window unless the load handler faulted.
     void load();
-    // Runs the handler of an event that the page has queued; `index` is the clicked card's, or
-    // the timer's start for a tick.
+    // Raises an event of the page into the event wiring; `index` is the clicked card's, or for
+    // a tick the start of the timer that fired.
     void dispatch(Event event, int index);
+    // The message box has been closed: the events that waited for it run.
+    void boxClosed();
 
     platform::web::WebRuntime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.

@@ -122,8 +122,10 @@ var LumenPage = {
     };
     const game1 = item('game1', game);
     const newgame1 = item('newgame1', newGame);
+    // Exit is the page's close request too (the page has no close box): it goes ahead of the
+    // input that waits, as a desktop window's close does.
     const commands = [[item('twin20', twin20), LumenDom.TWIN20], [item('twin36', twin36), LumenDom.TWIN36],
-                      [item('exit1', exit), LumenDom.EXIT]];
+                      [item('exit1', exit), LumenDom.CLOSE]];
     const gameMenu = document.getElementById('game1-menu');
     const newGameMenu = document.getElementById('newgame1-menu');
 
@@ -153,7 +155,7 @@ var LumenPage = {
       command[0].addEventListener('click', () => {
         closeAll();
         game1.focus();
-        LumenDom.post(command[1]);
+        LumenDom.raise(command[1]);
       });
     });
     document.addEventListener('pointerdown', (e) => {
