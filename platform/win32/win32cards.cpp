@@ -301,27 +301,24 @@ void Win32Runtime::drawCard(const DRAWITEMSTRUCT& item) {
     }
 }
 
-bool Win32Runtime::takesClick(std::int16_t index) {
-    // A click queued while the card still showed (during the pause) and handled after the
-    // judgement hid it: a hidden card takes no click, whatever the system delivers.
-    return index >= 1 && index <= cards_.kLast && cardExists(index) &&
-           visible(Control{ControlKind::Card, index}) != kFalse;
+bool Win32Runtime::takesPress(std::int16_t index) {
+    return cardExists(index) && visible(Control{ControlKind::Card, index}) != kFalse;
 }
 
 void Win32Runtime::cardCommand(int id) {
+    // Handed to the event wiring as it comes, in the pause too: the wiring decides whether the
+    // card takes it (it shows, and the board it was made on is still dealt) when it runs.
     const int index = id - kFirstCardId;
-    if (index < 1 || index > cards_.kLast || !takesClick(static_cast<std::int16_t>(index))) {
+    if (index < 1 || index > cards_.kLast || !cardClick_) {
         return;
     }
     const std::uint64_t applied = layoutsApplied_;
-    if (cardClick_) {
-        cardClick_(static_cast<std::int16_t>(index));
-    }
+    cardClick_(static_cast<std::int16_t>(index));
     layoutAfterHandler(applied);
 }
 
 HRESULT Win32Runtime::pressCard(const CardLife& life) {
-    if (!takesClick(life.index)) {
+    if (!takesPress(life.index)) {
         return E_FAIL;
     }
     if (PostMessageW(controls_.picture.hwnd, kCardAction, static_cast<WPARAM>(life.serial), 0) ==
@@ -332,14 +329,13 @@ HRESULT Win32Runtime::pressCard(const CardLife& life) {
 }
 
 void Win32Runtime::cardAction(WPARAM serial) {
-    // The press names the card it was made on: if that card has gone meanwhile (a deal came
-    // first), no card of the new board takes it.
+    // The press names the card it was made on: if that card has gone before the press came
+    // out of the queue (a deal handled first), no card of the new board takes it.
     for (const auto& life : lives_) {
         if (life && life->serial == static_cast<std::uint64_t>(serial)) {
-            const std::int16_t index = life->index;
-            if (takesClick(index) && cardClick_) {
+            if (cardClick_) {
                 const std::uint64_t applied = layoutsApplied_;
-                cardClick_(index);
+                cardClick_(life->index);
                 layoutAfterHandler(applied);
             }
             return;

@@ -38,6 +38,7 @@ Win32Runtime::~Win32Runtime() {
     }
     if (IsWindow(controls_.window) != 0) {
         KillTimer(controls_.window, kTimerId);
+        KillTimer(controls_.window, kPauseTimerId);
     }
     for (auto& [hwnd, entry] : entries_) {
         if (entry.brush != nullptr) {

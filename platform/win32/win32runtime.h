@@ -58,12 +58,9 @@ struct Controls {
 
 // The control id of card i inside the picture box.
 inline constexpr int kFirstCardId = 1000;
-// The most clicks, key presses and other input that the judgement pause holds back for
-// afterwards: a person makes one in about 100 ms, so this is three seconds of input behind one
-// pause, and the same limit as the event wiring's. What comes beyond it is dropped.
-inline constexpr std::size_t kMaxInputHeld = 32;
-// The timer id of `Timer1` on the window.
+// The timer ids on the window: `Timer1`, and the one-shot timer of the judgement pause.
 inline constexpr UINT_PTR kTimerId = 1;
+inline constexpr UINT_PTR kPauseTimerId = 2;
 
 // Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
 COLORREF toColorRef(Colour colour);
@@ -92,9 +89,10 @@ public:
     void setHeight(Control control, Twips height) override;
 
     void setTimerEnabled(Boolean enabled) override;
+    void tickHandled(bool newSecond) override;
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
-    void sleep(std::int32_t milliseconds) override;
+    void startPause(std::int32_t milliseconds) override;
 
     float nextRandom() override;
     void reseed() override;
@@ -113,8 +111,7 @@ public:
     // Where the events of the controls go.
     void onCardClick(std::function<void(std::int16_t)> handler) { cardClick_ = std::move(handler); }
     void onTimer(std::function<void()> handler) { timerTick_ = std::move(handler); }
-    // Where a close asked for during the pause goes, once the pause is over.
-    void onClose(std::function<void()> handler) { closeAsked_ = std::move(handler); }
+    void onPauseEnd(std::function<void()> handler) { pauseEnd_ = std::move(handler); }
 
     // --- called from the window procedures -------------------------------------------------
     // WM_ERASEBKGND of the window and the picture box: fills them with their BackColor.
@@ -127,13 +124,11 @@ public:
     void cardCommand(int id);
     // WM_TIMER of `Timer1`.
     void timerFired();
+    // WM_TIMER of the judgement pause.
+    void pauseFired();
     // A card's default action taken by a screen reader, posted with the card's serial number:
     // a click on that card, if it is still on the board and shows.
     void cardAction(WPARAM serial);
-    // True while the judgement pause blocks; a close asked for now (a sent WM_CLOSE) is told
-    // with closeAskedInPause() and raised when the pause is over.
-    bool pausing() const { return pausing_; }
-    void closeAskedInPause() { closePending_ = true; }
     // Moves, sizes, shows and hides the controls whose place or visibility changed since the
     // last call, each in one step. Runs when a handler returns, before the pause and a message
     // box, and from the picture box's message queue ahead of any input or paint.
@@ -174,22 +169,9 @@ private:
         std::int16_t index = 0;
         std::uint64_t serial = 0;
     };
-    // What the pause holds back of the messages posted meanwhile.
-    struct Held {
-        std::vector<MSG> kept;
-        std::size_t starts = 0; // clicks, key presses and other input kept
-        std::size_t ends = 0;   // button and key releases kept
-        bool quit = false;
-        int quitCode = 0;
-    };
-
-    // Takes what is posted during the pause out of the queue: a screen reader's calls are
-    // answered, a close noted, the rest held (up to the limit) for afterwards.
-    void holdPosted(Held& held);
-    void hold(Held& held, const MSG& message);
-    bool isCloseRequest(const MSG& message) const;
-    // Whether card `index` takes a click now: it exists and shows (or is about to).
-    bool takesClick(std::int16_t index);
+    // Whether card `index` takes a screen reader's press now: it exists and shows (or is
+    // about to).
+    bool takesPress(std::int16_t index);
     // A screen reader's press on a card: posted, as a click is, so that it waits for the
     // handler that runs. Fails for a card that does not show.
     HRESULT pressCard(const CardLife& life);
@@ -242,10 +224,10 @@ private:
     bool cardsChanged_ = false;        // cards made or destroyed since the layout was last applied
     std::function<void(std::int16_t)> cardClick_;
     std::function<void()> timerTick_;
-    std::function<void()> closeAsked_;
-    bool pausing_ = false;
-    bool closePending_ = false;
+    std::function<void()> pauseEnd_;
     bool timerEnabled_ = false;
+    bool tickOutstanding_ = false; // a tick raised whose handling has not been told yet
+    std::int64_t pauseEndsAt_ = 0; // the steady clock at the end of the judgement pause
     SecondTicks ticks_;
     RandomGenerator random_;
     const BoardMap* board_ = nullptr;

@@ -56,6 +56,48 @@ void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
+// Pumps every message but the timers' until `done` holds or `limitMs` has passed: the
+// judgement pause cannot end meanwhile, however slow the machine, while paints, input and a
+// screen reader's calls are handled as the message loop handles them.
+bool pumpHoldingTimers(const std::function<bool()>& done, int limitMs, Win32Runtime& runtime) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const std::pair<UINT, UINT> ranges[] = {{0, WM_TIMER - 1}, {WM_TIMER + 1, ~UINT{0}}};
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        for (const auto& [first, last] : ranges) {
+            MSG message{};
+            while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE) != 0) {
+                if (!runtime.handleCardKey(message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// Pumps the window's messages until the message loop is told to end; false on time-out.
+bool pumpUntilQuit(MSG& quit, int limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() <= end) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (message.message == WM_QUIT) {
+                quit = message;
+                return true;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(1);
+    }
+    return false;
+}
+
 // Handles the messages already queued: the services lay out what changed from the queue.
 void settle() {
     MSG message{};
@@ -231,6 +273,55 @@ protected:
         return card;
     }
 
+    // The game behind the window, and the event wiring that runs its handlers.
+    game::Game& game() { return form_->game(); }
+    window::EventWiring& events() { return form_->events(); }
+    HWND cardOf(std::int16_t index) { return rt().cardWindow(index); }
+
+    // A 20-card board dealt through the window's menu command, its clock stopped (its ticks
+    // would wait in the queue beside the input that a test counts there).
+    void dealt() {
+        SendMessageW(form_->handle(), WM_COMMAND, window::win32::kTwin20, 0);
+        settle();
+        narrated().setTimerEnabled(kFalse);
+    }
+    // Two cards of the board with other numbers than each other (`same`: the same number),
+    // and not among `besides`.
+    std::pair<std::int16_t, std::int16_t> twoCards(bool same,
+                                                   std::vector<std::int16_t> besides = {}) {
+        const auto taken = [&](std::int16_t i) {
+            return std::find(besides.begin(), besides.end(), i) != besides.end();
+        };
+        for (std::int16_t a = 1; a <= 20; ++a) {
+            for (std::int16_t b = static_cast<std::int16_t>(a + 1); b <= 20; ++b) {
+                if (!taken(a) && !taken(b) &&
+                    (game().cardnumber(a) == game().cardnumber(b)) == same) {
+                    return {a, b};
+                }
+            }
+        }
+        ADD_FAILURE() << "no such two cards on the board";
+        return {1, 2};
+    }
+    // A click sent to the card, handled before it returns, as the player's click.
+    void pick(std::int16_t index) { SendMessageW(cardOf(index), BM_CLICK, 0, 0); }
+    // Pumps the message loop until the pause and everything that waited for it has run.
+    bool pauseOver(int limitMs = 5000) {
+        return pumpLoopUntil(
+            rt(), [&] { return !events().busy(); }, limitMs);
+    }
+    // The cards on the board that show a number.
+    std::vector<std::int16_t> turned() {
+        std::vector<std::int16_t> shown;
+        for (std::int16_t i = 1; i <= 36; ++i) {
+            if (rt().cardExists(i) && IsWindowVisible(cardOf(i)) != 0 &&
+                !windowText(cardOf(i)).empty()) {
+                shown.push_back(i);
+            }
+        }
+        return shown;
+    }
+
     std::unique_ptr<window::win32::frmmain> form_;
 };
 
@@ -372,11 +463,13 @@ TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
     EXPECT_EQ(pixelOf(seconds, 3, 3), RGB(216, 228, 248));
 }
 
-TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
+TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeAsItStartsAndEndsOnItsOwnTimer) {
     const Control first = shownCard(1);
     const Control second = shownCard(2);
     rt().setLeft(second, 1560);
     pumpFor(100);
+    int ended = 0;
+    rt().onPauseEnd([&] { ++ended; });
     rt().setBackColor(first, kReveal);
     rt().setCaption(first, "4");
     rt().setBackColor(second, kReveal);
@@ -387,11 +480,10 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
     ASSERT_NE(GetUpdateRect(rt().cardWindow(1), &pending, FALSE), FALSE)
         << "the change waits for a paint";
 
-    const auto before = std::chrono::steady_clock::now();
-    rt().sleep(300);
-    const auto slept = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(slept, std::chrono::milliseconds(300));
-    // No message was handled since: whatever shows now was painted before the wait.
+    const std::int64_t before = rt().steadyMilliseconds();
+    rt().startPause(300);
+    EXPECT_EQ(ended, 0) << "the pause ended before it returned";
+    // No message was handled since: whatever shows now was painted as the pause started.
     for (HWND hwnd : {rt().cardWindow(1), rt().cardWindow(2), rt().windowOf(platform::lblsecond),
                       form_->handle()}) {
         EXPECT_EQ(GetUpdateRect(hwnd, &pending, FALSE), FALSE);
@@ -401,6 +493,11 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeBeforeItBlocks) {
     EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10), RGB(80, 138, 226));
     // Where the card was, the picture box shows its own colour again.
     EXPECT_EQ(pixelOf(picture(), 50, 50), RGB(255, 255, 192));
+    // Its end is raised once, from the message loop, no sooner than its length.
+    ASSERT_TRUE(pumpUntil([&] { return ended != 0; }, 5000)) << "the pause never ended";
+    EXPECT_GE(rt().steadyMilliseconds() - before, 300);
+    pumpFor(400);
+    EXPECT_EQ(ended, 1) << "the pause's timer is one-shot";
 }
 
 TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickReturns) {
@@ -481,24 +578,27 @@ TEST_F(Win32RuntimeTest, aDealIsPaintedWholeWhenItsLayoutIsApplied) {
     }
 }
 
-TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterwardsInOrder) {
-    const Control first = shownCard(1);
-    const Control second = shownCard(2);
-    rt().setLeft(second, 1560);
-    pumpFor(100);
-    std::vector<std::int16_t> clicks;
-    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    HWND one = rt().cardWindow(1);
-    HWND two = rt().cardWindow(2);
-    for (HWND card : {two, one}) {
+TEST_F(Win32RuntimeTest, inputDuringThePauseIsHandledAfterItsJudgementInOrder) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, d] = twoCards(false, {a, b});
+    pick(a);
+    pick(b);
+    ASSERT_TRUE(events().pausing()) << "the second pick started no pause";
+    for (HWND card : {cardOf(d), cardOf(c)}) {
         PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     }
-    rt().sleep(100);
-    EXPECT_TRUE(clicks.empty()) << "no input is handled during the pause";
-    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 3000));
-    EXPECT_EQ(clicks, (std::vector<std::int16_t>{2, 1}));
-    (void)first;
+    // The clicks come out of the queue in the pause and wait there, the pair still turned.
+    ASSERT_TRUE(pumpHoldingTimers([&] { return events().waiting() == 2; }, 3000, rt()))
+        << events().waiting() << " events wait";
+    EXPECT_EQ(turned(), (std::vector<std::int16_t>{std::min(a, b), std::max(a, b)}));
+    EXPECT_EQ(game().clickcount, 2);
+    // After the judgement, in their order: d is the first pick, c the second.
+    ASSERT_TRUE(pauseOver());
+    EXPECT_EQ(game().clickcount, 4);
+    EXPECT_EQ(game().firstindex, d);
+    EXPECT_EQ(game().secondindex, c);
 }
 
 TEST_F(Win32RuntimeTest, quickClicksOnOneCardAreEachAClick) {
@@ -736,38 +836,55 @@ TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{4, 4})) << "two held presses of Enter";
 }
 
-TEST_F(Win32RuntimeTest, aQueuedClickOnACardHiddenMeanwhileIsDropped) {
-    shownCard(1);
-    const Control third = shownCard(3);
-    rt().setLeft(third, 1560);
-    pumpFor(50);
-    std::vector<std::int16_t> clicks;
-    // The first click hides the third card, as the judgement of a pair does; a click on the
-    // third card was queued while it still showed.
-    rt().onCardClick([&](std::int16_t index) {
-        clicks.push_back(index);
-        if (index == 1) {
-            rt().setVisible(third, kFalse);
-        }
-    });
-    HWND one = rt().cardWindow(1);
-    HWND three = rt().cardWindow(3);
-    PostMessageW(one, BM_CLICK, 0, 0);
-    PostMessageW(three, BM_CLICK, 0, 0);
-    // And one made to the hidden card afterwards, as a tool or the system may deliver.
-    pumpFor(100);
-    ASSERT_EQ(IsWindowVisible(three), FALSE);
-    PostMessageW(three, BM_CLICK, 0, 0);
-    PostMessageW(picture(), WM_COMMAND, MAKEWPARAM(platform::win32::kFirstCardId + 3, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(three));
-    pumpFor(100);
-    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1}));
-    // Shown again, the card takes its clicks.
-    rt().setVisible(third, kTrue);
-    settle();
-    PostMessageW(three, BM_CLICK, 0, 0);
-    EXPECT_TRUE(pumpUntil([&] { return clicks.size() == 2; }, 2000));
-    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1, 3}));
+TEST_F(Win32RuntimeTest, aClickOnACardThatThePauseHidMeanwhileIsDropped) {
+    dealt();
+    const auto [a, b] = twoCards(true);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    pick(a);
+    // A click on the first card of the pair queued while it showed, then one on another card.
+    PostMessageW(cardOf(a), BM_CLICK, 0, 0);
+    PostMessageW(cardOf(c), BM_CLICK, 0, 0);
+    pick(b);
+    ASSERT_TRUE(pauseOver());
+    EXPECT_EQ(IsWindowVisible(cardOf(a)), FALSE) << "the pair did not leave";
+    EXPECT_EQ(turned(), (std::vector<std::int16_t>{c})) << "the hidden card took its click";
+    EXPECT_EQ(game().clickcount, 3);
+    // And clicks made to the hidden card afterwards, as a tool or the system may deliver.
+    PostMessageW(cardOf(a), BM_CLICK, 0, 0);
+    PostMessageW(picture(), WM_COMMAND, MAKEWPARAM(platform::win32::kFirstCardId + a, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(cardOf(a)));
+    pumpLoopUntil(
+        rt(), [] { return false; }, 200);
+    EXPECT_EQ(game().clickcount, 3);
+    EXPECT_EQ(turned(), (std::vector<std::int16_t>{c}));
+}
+
+TEST_F(Win32RuntimeTest, aClickPostedInThePauseBehindADealTurnsNoCardOfTheNewBoard) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    HWND window = cardOf(c);
+    pick(a);
+    // Made while the pause runs: 36 Twins, then a click on a card of the board in play, whose
+    // window the new board gives to a card of its own.
+    PostMessageW(form_->handle(), WM_COMMAND, window::win32::kTwin36, 0);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    pick(b);
+    ASSERT_TRUE(pumpLoopUntil(
+        rt(), [&] { return !events().busy() && rt().cardExists(36); }, 5000))
+        << "the 36 cards were not dealt";
+    pumpLoopUntil(
+        rt(), [] { return false; }, 200);
+    bool reused = false;
+    for (std::int16_t i = 1; i <= 36; ++i) {
+        reused = reused || cardOf(i) == window;
+    }
+    ASSERT_TRUE(reused) << "the clicked window serves no card of the new board";
+    EXPECT_EQ(turned(), std::vector<std::int16_t>{}) << "the old board's click turned a new card";
+    EXPECT_EQ(game().clickcount, 0);
 }
 
 // What a box open on the thread shows: the texts of its buttons; and the window is then closed
@@ -1077,101 +1194,133 @@ void postClicks(HWND card, int clicks) {
     }
 }
 
-TEST_F(Win32RuntimeTest, thePauseHoldsPostedInputBackAndDropsWhatNoPersonCouldMake) {
-    shownCard(1);
-    const Control second = shownCard(2);
-    rt().setLeft(second, 1560);
-    settle();
-    std::vector<std::int16_t> clicks;
-    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    postClicks(rt().cardWindow(1), 100);
-    rt().sleep(100);
-    EXPECT_TRUE(clicks.empty()) << "no input is handled during the pause";
-    // A click made after the pause comes after all that was kept.
-    postClicks(rt().cardWindow(2), 1);
-    EXPECT_TRUE(pumpUntil([&] { return !clicks.empty() && clicks.back() == 2; }, 5000));
-    std::vector<std::int16_t> wanted(platform::win32::kMaxInputHeld, 1);
-    wanted.push_back(2);
-    EXPECT_EQ(clicks, wanted);
+TEST_F(Win32RuntimeTest, thePauseKeepsPostedInputUpToTheLimitAndDropsWhatNoPersonCouldMake) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    pick(a);
+    pick(b);
+    ASSERT_TRUE(events().pausing());
+    postClicks(cardOf(c), 100);
+    const std::size_t limit = window::EventWiring::kMaxWaiting;
+    ASSERT_TRUE(pumpHoldingTimers([&] { return events().dropped() == 100 - limit; }, 5000, rt()))
+        << events().waiting() << " wait, " << events().dropped() << " dropped";
+    pumpHoldingTimers([] { return false; }, 100, rt());
+    EXPECT_EQ(events().waiting(), limit);
+    EXPECT_EQ(events().dropped(), 100 - limit);
+    EXPECT_EQ(game().clickcount, 2) << "input was handled during the pause";
+    // They run once the pair is judged, the first as a first pick.
+    ASSERT_TRUE(pumpLoopUntil(
+        rt(), [&] { return game().clickcount > 2; }, 3000));
+    EXPECT_EQ(game().firstindex, c);
 }
 
-TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseIsToldAfterItAndWhatWaitedIsDropped) {
-    shownCard(1);
-    const Control second = shownCard(2);
-    rt().setLeft(second, 1560);
-    settle();
-    HWND window = form_->handle();
+TEST_F(Win32RuntimeTest, messagesThatAreNoInputDoNotCountAgainstThePausesLimit) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    const HeldObject object(cardOf(c));
+    ASSERT_NE(object.object, nullptr);
+    pick(a);
+    // In the pause: 40 posted messages that a person's input never makes, then a screen
+    // reader's press on another card.
+    for (int i = 0; i < 20; ++i) {
+        PostMessageW(form_->handle(), WM_NULL, 0, 0);
+        PostMessageW(form_->handle(), WM_SYSCOLORCHANGE, 0, 0);
+    }
+    ASSERT_EQ(object.object->accDoDefaultAction(selfChild()), S_OK);
+    pick(b);
+    ASSERT_TRUE(pumpLoopUntil(
+        rt(), [&] { return game().clickcount == 3; }, 5000))
+        << "the press was lost";
+    EXPECT_EQ(turned(), (std::vector<std::int16_t>{c}));
+}
+
+TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseWaitsForTheJudgementAndDropsWhatWaited) {
     struct Case {
         const char* name;
-        std::function<void()> ask;
+        std::function<void(HWND window, HWND card)> ask;
     };
     const UINT f4 = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
     std::thread sender;
-    std::atomic<bool> sending{false};
     std::atomic<bool> sent{false};
     const Case cases[] = {
         {"a WM_CLOSE sent from another thread",
-         [&] {
-             sender = std::thread([&] {
-                 sending = true;
+         [&](HWND window, HWND) {
+             sender = std::thread([&sent, window] {
                  SendMessageW(window, WM_CLOSE, 0, 0);
                  sent = true;
              });
-             // Sent as soon as the thread runs: the pause, begun meanwhile, answers it.
-             while (!sending.load()) {
-                 std::this_thread::yield();
-             }
          }},
-        {"a posted WM_CLOSE", [&] { PostMessageW(window, WM_CLOSE, 0, 0); }},
-        {"the system menu's Close", [&] { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"a posted WM_CLOSE", [](HWND window, HWND) { PostMessageW(window, WM_CLOSE, 0, 0); }},
+        {"the system menu's Close",
+         [](HWND window, HWND) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4 on a card",
-         [&] {
-             PostMessageW(rt().cardWindow(1), WM_SYSKEYDOWN, VK_F4,
+         [&](HWND, HWND card) {
+             PostMessageW(card, WM_SYSKEYDOWN, VK_F4,
                           static_cast<LPARAM>(1U | f4 << 16 | 1U << 29));
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int closes = 0;
-        std::vector<std::int16_t> clicks;
-        rt().onClose([&] { ++closes; });
-        rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-        postClicks(rt().cardWindow(1), 3);
-        c.ask();
-        postClicks(rt().cardWindow(1), 3);
-        rt().sleep(300);
+        if (c.name != cases[0].name) {
+            SetUp(); // a window of its own for each
+        }
+        dealt();
+        const auto [a, b] = twoCards(false);
+        const auto [third, other] = twoCards(false, {a, b});
+        (void)other;
+        HWND window = form_->handle();
+        pick(a);
+        pick(b);
+        ASSERT_TRUE(events().pausing());
+        postClicks(cardOf(third), 3);
+        c.ask(window, cardOf(third));
+        postClicks(cardOf(third), 3);
+        // The close waits alone: what came before it and after it is dropped.
+        ASSERT_TRUE(pumpHoldingTimers(
+            [&] { return events().dropped() == 6 && events().waiting() == 1; }, 5000, rt()))
+            << events().waiting() << " wait, " << events().dropped() << " dropped";
+        EXPECT_NE(IsWindow(window), FALSE) << "the window closed before the judgement";
         if (sender.joinable()) {
-            EXPECT_TRUE(pumpUntil([&] { return sent.load(); }, 3000));
+            EXPECT_TRUE(pumpHoldingTimers([&] { return sent.load(); }, 3000, rt()));
             sender.join();
         }
-        EXPECT_EQ(closes, 1);
-        EXPECT_NE(IsWindow(window), FALSE) << "the pause itself closes nothing";
-        postClicks(rt().cardWindow(2), 1);
-        EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
-        EXPECT_EQ(clicks, (std::vector<std::int16_t>{2})) << "input held behind the close ran";
+        // The judgement, then the close, then nothing.
+        MSG quit{};
+        ASSERT_TRUE(pumpUntilQuit(quit, 5000)) << "the message loop was not told to end";
+        EXPECT_EQ(IsWindow(window), FALSE);
+        EXPECT_TRUE(game().judged().has_value()) << "the pair was not judged first";
+        EXPECT_EQ(game().clickcount, 2) << "input held behind the close ran";
+        EXPECT_EQ(quit.wParam, 0U);
+        EXPECT_EQ(events().exitCode(), 0);
+        TearDown();
     }
+    SetUp();
 }
 
-TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress) {
-    shownCard(7);
-    HWND card = rt().cardWindow(7);
-    std::vector<std::int16_t> clicks;
-    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+TEST_F(Win32RuntimeTest, aScreenReaderIsAnsweredDuringThePauseAndItsPressWaitsForTheJudgement) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    HWND card = cardOf(c);
     // The libraries loaded beforehand, as a screen reader's first question has done.
     EXPECT_EQ(Reader().read(card, OBJID_CLIENT).name, L"Face-down card");
     std::atomic<bool> ready{false};
-    std::atomic<bool> pausing{false};
-    std::atomic<bool> pauseOver{false};
+    std::atomic<bool> asking{false};
     std::atomic<bool> done{false};
     std::wstring name;
+    std::wstring place;
     HRESULT pressed = E_UNEXPECTED;
-    bool answeredInPause = false;
     // Another thread, as another process, asks through COM while this one pauses.
     std::thread reader([&] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         const Reader loaded;
         ready = true;
-        while (!pausing.load()) {
+        while (!asking.load()) {
             std::this_thread::yield();
         }
         {
@@ -1181,9 +1330,12 @@ TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress)
                 if (object.object->get_accName(selfChild(), &text) == S_OK) {
                     name = takeText(text);
                 }
+                text = nullptr;
+                if (object.object->get_accDescription(selfChild(), &text) == S_OK) {
+                    place = takeText(text);
+                }
                 pressed = object.object->accDoDefaultAction(selfChild());
             }
-            answeredInPause = !pauseOver.load();
         }
         CoUninitialize();
         done = true;
@@ -1191,16 +1343,137 @@ TEST_F(Win32RuntimeTest, thePauseAnswersAScreenReadersQuestionsAndHoldsItsPress)
     while (!ready.load()) {
         std::this_thread::yield();
     }
-    pausing = true;
-    rt().sleep(1500);
-    pauseOver = true;
-    EXPECT_TRUE(clicks.empty()) << "the press was taken during the pause";
-    EXPECT_TRUE(pumpUntil([&] { return done.load() && !clicks.empty(); }, 5000));
+    pick(a);
+    pick(b);
+    ASSERT_TRUE(events().pausing());
+    asking = true;
+    // Answered by the message loop while the pause is pending; the press waits in the wiring.
+    const bool answered = pumpHoldingTimers([&] { return done.load(); }, 10000, rt());
+    if (!answered) {
+        pumpUntil([&] { return done.load(); }, 10000);
+    }
     reader.join();
-    EXPECT_TRUE(answeredInPause) << "the questions waited for the pause to end";
+    ASSERT_TRUE(answered) << "the questions waited for the pause to end";
     EXPECT_EQ(name, L"Face-down card");
+    EXPECT_FALSE(place.empty());
     EXPECT_EQ(pressed, S_OK);
-    EXPECT_EQ(clicks, (std::vector<std::int16_t>{7}));
+    ASSERT_TRUE(pumpHoldingTimers([&] { return events().waiting() == 1; }, 3000, rt()));
+    EXPECT_TRUE(events().pausing());
+    EXPECT_EQ(game().clickcount, 2) << "the press was taken during the pause";
+    ASSERT_TRUE(pauseOver());
+    EXPECT_EQ(turned(), (std::vector<std::int16_t>{c}));
+}
+
+// Answers the message box that shows on this thread with OK, noting its text.
+struct BoxAnswer {
+    std::vector<std::wstring> texts;
+    bool answered = false;
+};
+BoxAnswer* g_boxAnswer = nullptr;
+
+BOOL CALLBACK collectText(HWND child, LPARAM data) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wstring(name) == L"Static" && !windowText(child).empty()) {
+        reinterpret_cast<BoxAnswer*>(data)->texts.push_back(windowText(child));
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK answerBox(HWND top, LPARAM) {
+    wchar_t name[32] = {};
+    GetClassNameW(top, name, 32);
+    if (std::wstring(name) == L"#32770" && IsWindowVisible(top) != 0) {
+        EnumChildWindows(top, collectText, reinterpret_cast<LPARAM>(g_boxAnswer));
+        g_boxAnswer->answered = true;
+        PostMessageW(top, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK answerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (g_boxAnswer != nullptr && !g_boxAnswer->answered) {
+        EnumThreadWindows(GetCurrentThreadId(), answerBox, 0);
+    }
+    if (g_boxAnswer == nullptr || g_boxAnswer->answered) {
+        KillTimer(nullptr, timer);
+    }
+}
+
+TEST_F(Win32RuntimeTest, aFaultInTheJudgementShowsTheTrapsBoxAndTheGameGoesOn) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    const auto [c, other] = twoCards(false, {a, b});
+    (void)other;
+    pick(a);
+    pick(b);
+    ASSERT_TRUE(events().pausing());
+    // A first pick that names no card: the judgement faults when it turns it face down.
+    game().firstindex = 37;
+    BoxAnswer answer;
+    g_boxAnswer = &answer;
+    ASSERT_NE(SetTimer(nullptr, 0, 50, answerTheBox), 0U);
+    const bool over = pauseOver();
+    g_boxAnswer = nullptr;
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(answer.answered) << "no box showed";
+    EXPECT_EQ(answer.texts, (std::vector<std::wstring>{L"Card 37 does not exist"}));
+    EXPECT_FALSE(events().ended());
+    EXPECT_NE(IsWindow(form_->handle()), FALSE);
+    EXPECT_FALSE(game().judged().has_value());
+    // The next click is a first pick, as after any judgement.
+    pick(c);
+    EXPECT_EQ(game().clickcount, 3);
+    EXPECT_FALSE(windowText(cardOf(c)).empty()) << "the card did not turn";
+    EXPECT_FALSE(events().busy());
+}
+
+// Whether the judgement pause was pending each time a menu of the window opened.
+std::vector<bool>* g_menuOpened = nullptr;
+window::EventWiring* g_menuWiring = nullptr;
+
+LRESULT CALLBACK seeMenus(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_INITMENUPOPUP && g_menuOpened != nullptr) {
+        g_menuOpened->push_back(g_menuWiring->pausing());
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(Win32RuntimeTest, aMenuOpensDuringThePauseAndItsCommandRunsAfterTheJudgement) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    std::vector<bool> opened;
+    g_menuOpened = &opened;
+    g_menuWiring = &events();
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, seeMenus, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    pick(a);
+    pick(b);
+    ASSERT_TRUE(events().pausing());
+    // The menu from the keyboard: Game, New Game, 20 Twins.
+    HWND window = form_->handle();
+    PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    for (const UINT key : {UINT{VK_DOWN}, UINT{VK_RIGHT}, UINT{VK_RETURN}}) {
+        const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        PostMessageW(window, WM_KEYDOWN, key, static_cast<LPARAM>(1U | scan << 16));
+        PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(1U | scan << 16 | 3U << 30));
+    }
+    const bool waited = pumpHoldingTimers(
+        [&] { return opened.size() == 2 && events().waiting() == 1; }, 5000, rt());
+    UnhookWindowsHookEx(hook);
+    g_menuOpened = nullptr;
+    g_menuWiring = nullptr;
+    ASSERT_TRUE(waited) << opened.size() << " menus opened, " << events().waiting() << " wait";
+    EXPECT_EQ(opened, (std::vector<bool>{true, true})) << "a menu opened after the pause";
+    EXPECT_TRUE(events().pausing());
+    EXPECT_EQ(game().clickcount, 2) << "the deal ran during the pause";
+    // The pair is judged, then the board dealt afresh.
+    ASSERT_TRUE(pauseOver());
+    EXPECT_TRUE(game().judged().has_value());
+    EXPECT_EQ(game().clickcount, 0);
+    EXPECT_EQ(turned(), std::vector<std::int16_t>{});
 }
 
 } // namespace

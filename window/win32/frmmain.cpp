@@ -9,9 +9,6 @@
 
 namespace window::win32 {
 
-static_assert(platform::win32::kMaxInputHeld == EventWiring::kMaxWaiting,
-              "the pause holds back as much input as the event wiring lets wait");
-
 namespace {
 
 using platform::win32::FontFace;
@@ -117,16 +114,15 @@ frmmain::frmmain(HINSTANCE instance) {
     narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_);
     // After each handler: the layout in one step, then the focus and what is to be said.
-    events_ =
-        std::make_unique<EventWiring>(*game_, *narrated_, [this](Event, std::int16_t clickedCard) {
-            if (IsWindow(window_) != 0) {
-                runtime_->applyLayout();
-            }
-            narrated_->handlerReturned(clickedCard);
-        });
+    events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {
+        if (IsWindow(window_) != 0) {
+            runtime_->applyLayout();
+        }
+        narrated_->handlerReturned(handled.card, handled.judgement);
+    });
     runtime_->onCardClick([this](std::int16_t index) { dispatch(Event::CardClick, index); });
     runtime_->onTimer([this] { dispatch(Event::Timer); });
-    runtime_->onClose([this] { dispatch(Event::Close); });
+    runtime_->onPauseEnd([this] { dispatch(Event::PauseEnd); });
 }
 
 frmmain::~frmmain() {
@@ -277,6 +273,10 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             runtime_->timerFired();
             return 0;
         }
+        if (wParam == platform::win32::kPauseTimerId) {
+            runtime_->pauseFired();
+            return 0;
+        }
         break;
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && lParam == 0) {
@@ -313,10 +313,11 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_CLOSE:
-        // Sent during the judgement pause (a posted one the pause takes itself): the close
-        // goes ahead of all waiting input once the handler is done.
-        if (runtime_->pausing()) {
-            runtime_->closeAskedInPause();
+        // During the judgement pause (the close box, the system menu's Close, Alt+F4, a
+        // WM_CLOSE from another program): the close waits for the judgement and then goes
+        // ahead of everything else that waits.
+        if (events_->pausing()) {
+            dispatch(Event::Close);
             return 0;
         }
         break;

@@ -32,6 +32,8 @@ public:
     platform::win32::Win32Runtime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.
     Narrated& narrated() { return *narrated_; }
+    game::Game& game() { return *game_; }
+    EventWiring& events() { return *events_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
