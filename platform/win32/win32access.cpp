@@ -113,9 +113,8 @@ void Win32Runtime::announce(const std::vector<std::string>& phrases) {
     RedrawWindow(controls_.window, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
     for (const std::string& phrase : phrases) {
         const std::wstring text = widen(phrase);
-        // UI Automation carries the text in the notification itself, so that a screen reader
-        // has it while the pause blocks this thread; the alert event of MSAA names an object
-        // that keeps its text, read when the thread answers again.
+        // UI Automation carries the text in the notification itself; the alert event of MSAA
+        // names an object that keeps its text, which the reader asks for afterwards.
         notifies_ = libraries_.raiseNotification(controls_.window, text);
         lastSaid_ = lastSaid_ >= kLastAnnouncementId ? 1 : lastSaid_ + 1;
         said_.emplace_back(lastSaid_, text);

@@ -550,6 +550,49 @@ class Run:
                 return
         raise E2EFailure("ten pairs in a row matched; no mismatch was seen")
 
+    def scenario_uncovered(self):
+        """A window mapped over the board and taken away during the pause: the board is painted
+        again at once, with both numbers still showing, not only once the pair is judged."""
+        self.deal(20)
+        shown = sorted(self.probe.latest().shown_cards())
+        screen = self.screen.connection.screen()
+        tries = []
+        for first, second in zip(shown[0::2], shown[1::2]):
+            self.click_card(first)
+            self.card_text(first)
+            snapshot = self.probe.latest()
+            cards, picture = snapshot.cards(), snapshot.picture()
+            corners = [(cards[i].left + 5, cards[i].top + 5) for i in (first, second)]
+            cover = self.screen.root.create_window(
+                picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top, 0,
+                screen.root_depth, background_pixel=screen.black_pixel, override_redirect=True)
+            try:
+                self.click_card(second)
+                wait_for(lambda: [self.pixel(*corner) for corner in corners] == [REVEAL, REVEAL], 30,
+                         "the second pick did not show the reveal colour", interval=0.005)
+                cover.map()
+                self.screen.connection.sync()
+                wait_for(lambda: self.pixel(*corners[0]) == (0, 0, 0), 10, "the cover did not show",
+                         interval=0.002)
+            finally:
+                cover.destroy()
+                self.screen.connection.sync()
+
+            def painted_again():
+                colours = [self.pixel(*corner) for corner in corners]
+                return colours if (0, 0, 0) not in colours else None
+            colours = wait_for(painted_again, 30, "the board was never painted again after the cover left",
+                               interval=0.002)
+            self.wait_judged(first, second)
+            if colours == [REVEAL, REVEAL]:
+                self.menu(1)
+                self.exit_status(0)
+                return
+            # Painted only by the judgement (face down, or gone as a pair): a busy machine may
+            # have let the pause end before the cover went; the next two cards try again.
+            tries.append(colours)
+        raise E2EFailure(f"the board was painted again only after each pause: {tries}")
+
     def x_close_box(self):
         left, top, width, _ = self.screen.frame(self.x_window())
         inside_left, inside_top, _, _ = self.screen.geometry(self.x_window())

@@ -1,5 +1,6 @@
 // The Win32 runtime services inside the real window: the runtime contract, and what only the
 // Win32 window shows (its window texts and styles, pixels, DPI, the pause, screen readers).
+#include "game/rules.h"
 #include "platform/fault.h"
 #include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
@@ -292,8 +293,8 @@ protected:
         const auto taken = [&](std::int16_t i) {
             return std::find(besides.begin(), besides.end(), i) != besides.end();
         };
-        for (std::int16_t a = 1; a <= 20; ++a) {
-            for (std::int16_t b = static_cast<std::int16_t>(a + 1); b <= 20; ++b) {
+        for (std::int16_t a = 1; a <= game::kTwin20Cards; ++a) {
+            for (std::int16_t b = static_cast<std::int16_t>(a + 1); b <= game::kTwin20Cards; ++b) {
                 if (!taken(a) && !taken(b) &&
                     (game().cardnumber(a) == game().cardnumber(b)) == same) {
                     return {a, b};
@@ -313,7 +314,7 @@ protected:
     // The cards on the board that show a number.
     std::vector<std::int16_t> turned() {
         std::vector<std::int16_t> shown;
-        for (std::int16_t i = 1; i <= 36; ++i) {
+        for (std::int16_t i = 1; i <= platform::kMaxCards; ++i) {
             if (rt().cardExists(i) && IsWindowVisible(cardOf(i)) != 0 &&
                 !windowText(cardOf(i)).empty()) {
                 shown.push_back(i);
@@ -643,6 +644,21 @@ TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{3}));
 }
 
+TEST_F(Win32RuntimeTest, timer1RaisesOneTickAtATime) {
+    // A tick that waits to be handled (behind a judgement pause) is the only one raised; once
+    // it is told handled, the next comes.
+    int ticks = 0;
+    rt().onTimer([&] { ++ticks; });
+    rt().setTimerEnabled(kTrue);
+    ASSERT_TRUE(pumpUntil([&] { return ticks == 1; }, 3000)) << "no tick in 3 s";
+    pumpFor(2500);
+    EXPECT_EQ(ticks, 1) << "ticks came while the first was not handled";
+    rt().tickHandled(true);
+    EXPECT_TRUE(pumpUntil([&] { return ticks == 2; }, 3000))
+        << "no tick after the first was handled";
+    rt().setTimerEnabled(kFalse);
+}
+
 TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
     shownCard(1);
     rt().setTimerEnabled(kTrue);
@@ -879,7 +895,7 @@ TEST_F(Win32RuntimeTest, aClickPostedInThePauseBehindADealTurnsNoCardOfTheNewBoa
     pumpLoopUntil(
         rt(), [] { return false; }, 200);
     bool reused = false;
-    for (std::int16_t i = 1; i <= 36; ++i) {
+    for (std::int16_t i = 1; i <= platform::kMaxCards; ++i) {
         reused = reused || cardOf(i) == window;
     }
     ASSERT_TRUE(reused) << "the clicked window serves no card of the new board";
@@ -1364,6 +1380,47 @@ TEST_F(Win32RuntimeTest, aScreenReaderIsAnsweredDuringThePauseAndItsPressWaitsFo
     EXPECT_EQ(turned(), (std::vector<std::int16_t>{c}));
 }
 
+TEST_F(Win32RuntimeTest, whatTheSystemInvalidatesDuringThePauseIsPaintedBeforeTheJudgement) {
+    dealt();
+    const auto [a, b] = twoCards(false);
+    HWND board = picture();
+    HWND first = cardOf(a);
+    HWND second = cardOf(b);
+    std::atomic<bool> done{false};
+    std::atomic<bool> paintedInPause{false};
+    // Another thread makes the system ask for the board again, as an uncovered window does
+    // where nothing keeps its pixels, once the second number shows; then it looks for the
+    // paint while the second number still shows.
+    std::thread system([&] {
+        const auto turnedUp = [&] {
+            wchar_t text[8] = {};
+            return GetWindowTextW(second, text, 8) > 0;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!turnedUp() && std::chrono::steady_clock::now() < end) {
+            Sleep(1);
+        }
+        RedrawWindow(board, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        RECT pending{};
+        while (turnedUp() && std::chrono::steady_clock::now() < end) {
+            if (GetUpdateRect(board, &pending, FALSE) == FALSE &&
+                GetUpdateRect(first, &pending, FALSE) == FALSE) {
+                paintedInPause = true;
+                break;
+            }
+            Sleep(1);
+        }
+        done = true;
+    });
+    pick(a);
+    pick(b);
+    pumpHoldingTimers([&] { return done.load(); }, 10000, rt());
+    system.join();
+    EXPECT_TRUE(paintedInPause) << "the board was painted only after the judgement";
+    EXPECT_EQ(pixelOf(first, 10, 10), RGB(80, 138, 226));
+    ASSERT_TRUE(pauseOver());
+}
+
 // Answers the message box that shows on this thread with OK, noting its text.
 struct BoxAnswer {
     std::vector<std::wstring> texts;
@@ -1450,9 +1507,7 @@ TEST_F(Win32RuntimeTest, aMenuOpensDuringThePauseAndItsCommandRunsAfterTheJudgem
     const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, seeMenus, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     pick(a);
-    pick(b);
-    ASSERT_TRUE(events().pausing());
-    // The menu from the keyboard: Game, New Game, 20 Twins.
+    // Made during the pause: the menu from the keyboard, Game, New Game, 20 Twins.
     HWND window = form_->handle();
     PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
     for (const UINT key : {UINT{VK_DOWN}, UINT{VK_RIGHT}, UINT{VK_RETURN}}) {
@@ -1460,6 +1515,7 @@ TEST_F(Win32RuntimeTest, aMenuOpensDuringThePauseAndItsCommandRunsAfterTheJudgem
         PostMessageW(window, WM_KEYDOWN, key, static_cast<LPARAM>(1U | scan << 16));
         PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(1U | scan << 16 | 3U << 30));
     }
+    pick(b);
     const bool waited = pumpHoldingTimers(
         [&] { return opened.size() == 2 && events().waiting() == 1; }, 5000, rt());
     UnhookWindowsHookEx(hook);
