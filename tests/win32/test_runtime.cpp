@@ -304,6 +304,29 @@ protected:
         ADD_FAILURE() << "no such two cards on the board";
         return {1, 2};
     }
+    // A card of the board not among `besides`.
+    static std::int16_t cardBesides(const std::vector<std::int16_t>& besides) {
+        std::int16_t card = 1;
+        while (std::find(besides.begin(), besides.end(), card) != besides.end()) {
+            ++card;
+        }
+        return card;
+    }
+    // A dealt board, two cards of it that make a mismatch (a, b), and a third card (c).
+    struct Picks {
+        std::int16_t a, b, c;
+    };
+    Picks dealtWithAMismatch() {
+        dealt();
+        const auto [a, b] = twoCards(false);
+        return {a, b, cardBesides({a, b})};
+    }
+    // The two picks of the mismatch; true when the second started the judgement pause.
+    bool paused(const Picks& picks) {
+        pick(picks.a);
+        pick(picks.b);
+        return events().pausing();
+    }
     // A click sent to the card, handled before it returns, as the player's click.
     void pick(std::int16_t index) { SendMessageW(cardOf(index), BM_CLICK, 0, 0); }
     // Pumps the message loop until the pause and everything that waited for it has run.
@@ -855,8 +878,7 @@ TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
 TEST_F(Win32RuntimeTest, aClickOnACardThatThePauseHidMeanwhileIsDropped) {
     dealt();
     const auto [a, b] = twoCards(true);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
+    const std::int16_t c = cardBesides({a, b});
     pick(a);
     // A click on the first card of the pair queued while it showed, then one on another card.
     PostMessageW(cardOf(a), BM_CLICK, 0, 0);
@@ -877,10 +899,7 @@ TEST_F(Win32RuntimeTest, aClickOnACardThatThePauseHidMeanwhileIsDropped) {
 }
 
 TEST_F(Win32RuntimeTest, aClickPostedInThePauseBehindADealTurnsNoCardOfTheNewBoard) {
-    dealt();
-    const auto [a, b] = twoCards(false);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
+    const auto [a, b, c] = dealtWithAMismatch();
     HWND window = cardOf(c);
     pick(a);
     // Made while the pause runs: 36 Twins, then a click on a card of the board in play, whose
@@ -903,11 +922,13 @@ TEST_F(Win32RuntimeTest, aClickPostedInThePauseBehindADealTurnsNoCardOfTheNewBoa
     EXPECT_EQ(game().clickcount, 0);
 }
 
-// What a box open on the thread shows: the texts of its buttons; and the window is then closed
-// from outside, as a user's tool or the session's end can.
+// What a box open on the thread shows: its texts and those of its buttons; and the window is
+// then closed from outside, as a user's tool or the session's end can, or the box answered.
 struct BoxWatch {
     HWND window = nullptr;
+    HWND box = nullptr;
     std::vector<std::wstring> buttons;
+    std::vector<std::wstring> texts;
     bool seen = false;
 };
 BoxWatch* g_boxWatch = nullptr;
@@ -915,8 +936,11 @@ BoxWatch* g_boxWatch = nullptr;
 BOOL CALLBACK collectButton(HWND child, LPARAM data) {
     wchar_t name[32] = {};
     GetClassNameW(child, name, 32);
+    auto* watch = reinterpret_cast<BoxWatch*>(data);
     if (std::wstring(name) == L"Button" && IsWindowVisible(child) != 0) {
-        reinterpret_cast<BoxWatch*>(data)->buttons.push_back(windowText(child));
+        watch->buttons.push_back(windowText(child));
+    } else if (std::wstring(name) == L"Static" && !windowText(child).empty()) {
+        watch->texts.push_back(windowText(child));
     }
     return TRUE;
 }
@@ -927,6 +951,7 @@ BOOL CALLBACK findBox(HWND top, LPARAM data) {
     GetClassNameW(top, name, 32);
     if (std::wstring(name) == L"#32770" && IsWindowVisible(top) != 0) {
         watch->seen = true;
+        watch->box = top;
         EnumChildWindows(top, collectButton, data);
         return FALSE;
     }
@@ -1211,13 +1236,8 @@ void postClicks(HWND card, int clicks) {
 }
 
 TEST_F(Win32RuntimeTest, thePauseKeepsPostedInputUpToTheLimitAndDropsWhatNoPersonCouldMake) {
-    dealt();
-    const auto [a, b] = twoCards(false);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
-    pick(a);
-    pick(b);
-    ASSERT_TRUE(events().pausing());
+    const auto [a, b, c] = dealtWithAMismatch();
+    ASSERT_TRUE(paused({a, b, c}));
     postClicks(cardOf(c), 100);
     const std::size_t limit = window::EventWiring::kMaxWaiting;
     ASSERT_TRUE(pumpHoldingTimers([&] { return events().dropped() == 100 - limit; }, 5000, rt()))
@@ -1233,10 +1253,7 @@ TEST_F(Win32RuntimeTest, thePauseKeepsPostedInputUpToTheLimitAndDropsWhatNoPerso
 }
 
 TEST_F(Win32RuntimeTest, messagesThatAreNoInputDoNotCountAgainstThePausesLimit) {
-    dealt();
-    const auto [a, b] = twoCards(false);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
+    const auto [a, b, c] = dealtWithAMismatch();
     const HeldObject object(cardOf(c));
     ASSERT_NE(object.object, nullptr);
     pick(a);
@@ -1284,14 +1301,10 @@ TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseWaitsForTheJudgementAndDrop
         if (c.name != cases[0].name) {
             SetUp(); // a window of its own for each
         }
-        dealt();
-        const auto [a, b] = twoCards(false);
-        const auto [third, other] = twoCards(false, {a, b});
-        (void)other;
+        const Picks picks = dealtWithAMismatch();
+        const std::int16_t third = picks.c;
         HWND window = form_->handle();
-        pick(a);
-        pick(b);
-        ASSERT_TRUE(events().pausing());
+        ASSERT_TRUE(paused(picks));
         postClicks(cardOf(third), 3);
         c.ask(window, cardOf(third));
         postClicks(cardOf(third), 3);
@@ -1318,10 +1331,7 @@ TEST_F(Win32RuntimeTest, aCloseAskedForDuringThePauseWaitsForTheJudgementAndDrop
 }
 
 TEST_F(Win32RuntimeTest, aScreenReaderIsAnsweredDuringThePauseAndItsPressWaitsForTheJudgement) {
-    dealt();
-    const auto [a, b] = twoCards(false);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
+    const auto [a, b, c] = dealtWithAMismatch();
     HWND card = cardOf(c);
     // The libraries loaded beforehand, as a screen reader's first question has done.
     EXPECT_EQ(Reader().read(card, OBJID_CLIENT).name, L"Face-down card");
@@ -1421,61 +1431,33 @@ TEST_F(Win32RuntimeTest, whatTheSystemInvalidatesDuringThePauseIsPaintedBeforeTh
     ASSERT_TRUE(pauseOver());
 }
 
-// Answers the message box that shows on this thread with OK, noting its text.
-struct BoxAnswer {
-    std::vector<std::wstring> texts;
-    bool answered = false;
-};
-BoxAnswer* g_boxAnswer = nullptr;
-
-BOOL CALLBACK collectText(HWND child, LPARAM data) {
-    wchar_t name[32] = {};
-    GetClassNameW(child, name, 32);
-    if (std::wstring(name) == L"Static" && !windowText(child).empty()) {
-        reinterpret_cast<BoxAnswer*>(data)->texts.push_back(windowText(child));
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK answerBox(HWND top, LPARAM) {
-    wchar_t name[32] = {};
-    GetClassNameW(top, name, 32);
-    if (std::wstring(name) == L"#32770" && IsWindowVisible(top) != 0) {
-        EnumChildWindows(top, collectText, reinterpret_cast<LPARAM>(g_boxAnswer));
-        g_boxAnswer->answered = true;
-        PostMessageW(top, WM_COMMAND, IDOK, 0);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK answerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (g_boxAnswer != nullptr && !g_boxAnswer->answered) {
-        EnumThreadWindows(GetCurrentThreadId(), answerBox, 0);
+    BoxWatch* watch = g_boxWatch;
+    if (watch != nullptr) {
+        EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(watch));
     }
-    if (g_boxAnswer == nullptr || g_boxAnswer->answered) {
+    if (watch == nullptr || watch->seen) {
         KillTimer(nullptr, timer);
+    }
+    if (watch != nullptr && watch->seen) {
+        PostMessageW(watch->box, WM_COMMAND, IDOK, 0);
     }
 }
 
 TEST_F(Win32RuntimeTest, aFaultInTheJudgementShowsTheTrapsBoxAndTheGameGoesOn) {
-    dealt();
-    const auto [a, b] = twoCards(false);
-    const auto [c, other] = twoCards(false, {a, b});
-    (void)other;
-    pick(a);
-    pick(b);
-    ASSERT_TRUE(events().pausing());
+    const auto [a, b, c] = dealtWithAMismatch();
+    ASSERT_TRUE(paused({a, b, c}));
     // A first pick that names no card: the judgement faults when it turns it face down.
     game().firstindex = 37;
-    BoxAnswer answer;
-    g_boxAnswer = &answer;
+    BoxWatch answer;
+    g_boxWatch = &answer;
     ASSERT_NE(SetTimer(nullptr, 0, 50, answerTheBox), 0U);
     const bool over = pauseOver();
-    g_boxAnswer = nullptr;
+    g_boxWatch = nullptr;
     ASSERT_TRUE(over);
-    EXPECT_TRUE(answer.answered) << "no box showed";
+    EXPECT_TRUE(answer.seen) << "no box showed";
     EXPECT_EQ(answer.texts, (std::vector<std::wstring>{L"Card 37 does not exist"}));
+    EXPECT_EQ(answer.buttons, (std::vector<std::wstring>{L"OK"}));
     EXPECT_FALSE(events().ended());
     EXPECT_NE(IsWindow(form_->handle()), FALSE);
     EXPECT_FALSE(game().judged().has_value());
