@@ -127,7 +127,7 @@ public:
     // WM_TIMER of the judgement pause.
     void pauseFired();
     // A card's default action taken by a screen reader, posted with the card's serial number:
-    // a click on that card, if it is still on the board and shows.
+    // a click on that card, if the card is still the one the press was made on.
     void cardAction(WPARAM serial);
     // Moves, sizes, shows and hides the controls whose place or visibility changed since the
     // last call, each in one step. Runs when a handler returns, before the pause and a message
