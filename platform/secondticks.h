@@ -53,16 +53,6 @@ public:
 
     constexpr int intervalMs() const { return intervalMs_; }
 
-    // Runs a tick's handler and tells whether it changed the seconds on screen, as the label
-    // shows them (`readLabel` returns its text): the time of day that the handler read may
-    // differ from any read here, where each read of a clock may be rounded its own way.
-    template <class ReadLabel, class Handler>
-    static Shown watch(ReadLabel&& readLabel, Handler&& handler) {
-        const auto before = readLabel();
-        handler();
-        return readLabel() != before ? Shown::NewSecond : Shown::SameSecond;
-    }
-
 private:
     // Ticks come this long after a boundary, so that the second has turned when they run.
     static constexpr int kAfterBoundaryMs = 1;

@@ -199,27 +199,3 @@ TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
         }
     }
 }
-
-// A tick's effect is read from the label around its handler: the label before it runs, then
-// after, whatever clock the handler read.
-TEST(SecondTicks, WatchComparesTheLabelBeforeAndAfterTheHandler) {
-    struct Case {
-        const char* before;
-        const char* after;
-        SecondTicks::Shown shown;
-    };
-    for (const Case& c : {Case{"4 Seconds", "5 Seconds", SecondTicks::Shown::NewSecond},
-                          Case{"4 Seconds", "4 Seconds", SecondTicks::Shown::SameSecond},
-                          Case{"", "0 Seconds", SecondTicks::Shown::NewSecond},
-                          Case{"59 Seconds", "61 Seconds", SecondTicks::Shown::NewSecond}}) {
-        std::string label = c.before;
-        int handled = 0;
-        const auto shown = SecondTicks::watch([&] { return label; },
-                                              [&] {
-                                                  ++handled;
-                                                  label = c.after;
-                                              });
-        EXPECT_EQ(handled, 1) << c.before;
-        EXPECT_EQ(shown, c.shown) << c.before << " -> " << c.after;
-    }
-}
