@@ -35,7 +35,7 @@ using platform::ControlKind;
 using platform::kFalse;
 using platform::kTrue;
 
-class QuietRuntime final : public platform::Runtime {
+class QuietRuntime final : public platform::Runtime, public platform::Services {
 public:
     Control card(std::int16_t index) override {
         if (!cardExists(index)) {
@@ -180,7 +180,7 @@ void check(bool condition, const char* what) {
 
 int main() {
     QuietRuntime runtime;
-    game::Game game(runtime);
+    game::Game game(runtime, runtime);
     game.Form_Load();
 
     CALLGRIND_TOGGLE_COLLECT;

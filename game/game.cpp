@@ -94,10 +94,10 @@ void Game::freshDeal(const DealParameters& d) {
         clickcount = 0;
         rt_.setVisible(platform::lblcompletemsg, kFalse);
 
-        const platform::DateTime dealtAt = rt_.now();
-        const std::int64_t dealtSteady = rt_.steadyMilliseconds();
-        const std::string dealt = rt_.formatTime(dealtAt, "hh:mm:ss");
-        starttime = rt_.timeToText(rt_.textToTime(dealt));
+        const platform::DateTime dealtAt = services_.now();
+        const std::int64_t dealtSteady = services_.steadyMilliseconds();
+        const std::string dealt = services_.formatTime(dealtAt, "hh:mm:ss");
+        starttime = services_.timeToText(services_.textToTime(dealt));
         dealSteadyMs_ = dealtSteady;
         dealMsIntoSecond_ = dealtAt.millisecond % 1000;
         rt_.setTimerEnabled(kTrue);
@@ -121,7 +121,7 @@ void Game::freshDeal(const DealParameters& d) {
 }
 
 std::int16_t Game::drawCard(float multiplier) {
-    const float r = rt_.nextRandom();
+    const float r = services_.nextRandom();
     if (!(r >= 0.0F && r < 1.0F)) {
         throw platform::Fault("Floating-point fault: random number " + std::to_string(r) +
                               " is not in [0, 1)");
@@ -133,7 +133,7 @@ std::int16_t Game::drawCard(float multiplier) {
 
 void Game::shuffle(const DealParameters& d) {
     forEach(position, 1, d.cards, [&] {
-        rt_.reseed();
+        services_.reseed();
         std::int16_t c = drawCard(d.multiplier);
         if (position == 1) {
             cardorder(1) = c;
@@ -204,17 +204,17 @@ void Game::clear() {
 void Game::cmdnumber_Click(std::int16_t Index) {
     trapped([&] {
         rt_.setBackColor(rt_.card(Index), kRevealColour);
-        rt_.setCaption(rt_.card(Index), rt_.integerToText(cardnumber(Index)));
+        rt_.setCaption(rt_.card(Index), services_.integerToText(cardnumber(Index)));
         step16(clickcount);
 
         if (clickcount % 2 != 0) {
             firstindex = Index;
-            firstnumber = rt_.textToInteger(rt_.caption(rt_.card(firstindex)));
+            firstnumber = services_.textToInteger(rt_.caption(rt_.card(firstindex)));
             return;
         }
 
         secondindex = Index;
-        secondnumber = rt_.textToInteger(rt_.caption(rt_.card(secondindex)));
+        secondnumber = services_.textToInteger(rt_.caption(rt_.card(secondindex)));
         // The pause: the handler goes on in judgement() once it is over.
         rt_.startPause(kJudgementPauseMs);
         judgementPending_ = true;
@@ -272,8 +272,8 @@ void Game::buttoncheck() {
     rt_.setLeft(platform::lblcompletemsg, kCompleteMessageLeft);
     rt_.setBackColor(platform::lblcompletemsg, kFaceDownColour);
     rt_.setCaption(platform::lblcompletemsg,
-                   "You have completed the game in " + rt_.integerToText(elapsedseconds) +
-                       " Seconds and " + rt_.integerToText(clickcount) + " Attempts.");
+                   "You have completed the game in " + services_.integerToText(elapsedseconds) +
+                       " Seconds and " + services_.integerToText(clickcount) + " Attempts.");
     twin20active = kFalse;
     twin36active = kFalse;
     forEach(cardindex, 1, cards, [&] { rt_.destroyCard(cardindex); });
@@ -282,18 +282,18 @@ void Game::buttoncheck() {
 // --- clock and exit ------------------------------------------------------------------------
 
 std::int32_t Game::secondsSinceDeal() {
-    const std::int64_t passed = rt_.steadyMilliseconds() - dealSteadyMs_ + dealMsIntoSecond_;
+    const std::int64_t passed = services_.steadyMilliseconds() - dealSteadyMs_ + dealMsIntoSecond_;
     return static_cast<std::int32_t>(passed / 1000);
 }
 
 void Game::Timer1_Timer() {
     // The clock counts from the deal that `starttime` records; a start time that is no time
     // is a fault here, not trapped.
-    rt_.textToTime(starttime);
+    services_.textToTime(starttime);
     // Counted on the steady clock, the seconds go on across midnight and do not follow the
     // computer's clock when it is set back or forward.
     elapsedseconds = secondsSinceDeal();
-    rt_.setCaption(platform::lblsecond, rt_.integerToText(elapsedseconds) + " Seconds");
+    rt_.setCaption(platform::lblsecond, services_.integerToText(elapsedseconds) + " Seconds");
 }
 
 void Game::Form_Load() {
@@ -301,7 +301,7 @@ void Game::Form_Load() {
     cardindex = 0;
     rt_.setVisible(platform::lblcompletemsg, kFalse);
     rt_.setVisible(platform::pictureofwin, kFalse);
-    rt_.reseed();
+    services_.reseed();
     rt_.setBackColor(platform::frmmain, kFaceDownColour);
     rt_.setBackColor(platform::lblsecond, kFaceDownColour);
 }

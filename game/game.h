@@ -23,12 +23,15 @@ struct Judgement {
 };
 
 // All state of one game window and every rule of the game. Each effect goes through the
-// runtime services; a handler runs to its end on the window's one thread. A second pick's
-// handler ends by starting the judgement pause; its continuation, judgement(), runs when the
-// pause is over, and the event wiring holds every other event until it has returned.
+// runtime services (the window's, and the clocks, random numbers and conversions); a handler runs
+// to its end on the window's one thread. A second pick's handler ends by starting the judgement
+// pause; its continuation, judgement(), runs when the pause is over, and the event wiring holds
+// every other event until it has returned.
 class Game {
 public:
-    explicit Game(platform::Runtime& runtime) : rt_(runtime) {}
+    // `runtime` is the window as the game changes it; `services` what no screen shows.
+    Game(platform::Runtime& runtime, platform::Services& services)
+        : rt_(runtime), services_(services) {}
 
     // --- procedures of the window ------------------------------------------------------
     // True when the two picks carry the same number.
@@ -103,6 +106,7 @@ private:
     template <typename Body> void trapped(Body&& body);
 
     platform::Runtime& rt_;
+    platform::Services& services_;
     bool judgementPending_ = false;
     std::optional<Judgement> judged_;
     // The steady clock at the latest fresh deal, and how many ms past its whole second the

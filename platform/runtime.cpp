@@ -1,4 +1,4 @@
-// Standard implementations of the plain conversions of the runtime services.
+// Standard implementations of the conversions of the game's services.
 #include "runtime.h"
 
 #include "fault.h"
@@ -52,11 +52,7 @@ bool readField(std::string_view& text, int limit, std::int32_t& value, bool last
 
 } // namespace
 
-DateTime Runtime::timeOfDay() {
-    return DateTime{0, now().millisecond};
-}
-
-std::string Runtime::formatTime(DateTime time, std::string_view pattern) {
+std::string Services::formatTime(DateTime time, std::string_view pattern) {
     if (pattern != "hh:mm:ss") {
         throw Fault("Unknown time pattern \"" + std::string(pattern) + "\"");
     }
@@ -66,7 +62,7 @@ std::string Runtime::formatTime(DateTime time, std::string_view pattern) {
     return clockText(time);
 }
 
-DateTime Runtime::textToTime(std::string_view text) {
+DateTime Services::textToTime(std::string_view text) {
     const std::string original(text);
     std::int32_t hours = 0;
     std::int32_t minutes = 0;
@@ -78,30 +74,18 @@ DateTime Runtime::textToTime(std::string_view text) {
     return DateTime{0, ((hours * 60 + minutes) * 60 + seconds) * 1000};
 }
 
-std::string Runtime::timeToText(DateTime time) {
+std::string Services::timeToText(DateTime time) {
     if (!validTime(time)) {
         throw Fault("Invalid time value");
     }
     return clockText(time);
 }
 
-std::int32_t Runtime::secondsBetween(DateTime first, DateTime second) {
-    const auto wholeSeconds = [](DateTime time) {
-        return static_cast<std::int64_t>(time.day) * kSecondsPerDay + time.millisecond / 1000;
-    };
-    const std::int64_t difference = wholeSeconds(second) - wholeSeconds(first);
-    if (difference < std::numeric_limits<std::int32_t>::min() ||
-        difference > std::numeric_limits<std::int32_t>::max()) {
-        throw Fault("Overflow: the time difference leaves the 32-bit range");
-    }
-    return static_cast<std::int32_t>(difference);
-}
-
-std::string Runtime::integerToText(std::int32_t value) {
+std::string Services::integerToText(std::int32_t value) {
     return std::to_string(value);
 }
 
-std::int16_t Runtime::textToInteger(std::string_view text) {
+std::int16_t Services::textToInteger(std::string_view text) {
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [last, error] = std::from_chars(text.data(), end, value);

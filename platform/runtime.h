@@ -46,9 +46,11 @@ struct DateTime {
 
 inline constexpr std::int32_t kSecondsPerDay = 86'400;
 
-// Every operation either does what it says or raises platform::Fault; none returns an error
-// code. The toolkit-bound operations are pure virtual; the plain conversions have standard
-// implementations here that an implementation may keep.
+// Every operation of both services either does what it says or raises platform::Fault; none
+// returns an error code.
+
+// What the game does to the window: its controls, its timers and its box. Everything here may
+// change what the player sees, and the narrated layer (window/narrated.h) watches all of it.
 class Runtime {
 public:
     Runtime() = default;
@@ -60,7 +62,7 @@ public:
     // Looks up card `index`; a card that does not exist is a fault.
     virtual Control card(std::int16_t index) = 0;
     virtual bool cardExists(std::int16_t index) const = 0;
-    // Creates card `index` (1..36) from the template: container, font and graphical style.
+    // Creates card `index` (1..kMaxCards) from the template: container, font and graphical style.
     virtual void createCard(std::int16_t index) = 0;
     // Removes card `index`; its index is free again at once.
     virtual void destroyCard(std::int16_t index) = 0;
@@ -102,6 +104,22 @@ public:
     // a screen reader throughout.
     virtual void startPause(std::int32_t milliseconds) = 0;
 
+    static constexpr Colour packColour(int red, int green, int blue) {
+        return red + 256 * green + 65536 * blue;
+    }
+};
+
+// What the game asks that no screen shows: random numbers, the clocks and the conversions of
+// numbers and times to and from text. The toolkit-bound operations are pure virtual; the
+// conversions have standard implementations (platform/runtime.cpp) that an implementation may
+// keep.
+class Services {
+public:
+    Services() = default;
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+    virtual ~Services() = default;
+
     // --- random numbers --------------------------------------------------------------------
     // Uniform in [0, 1).
     virtual float nextRandom() = 0;
@@ -114,23 +132,16 @@ public:
     // done to the time of day (midnight, the clock set back or forward). Its origin is
     // arbitrary; only differences mean anything.
     virtual std::int64_t steadyMilliseconds() = 0;
-    // The current time of day, with no date part.
-    DateTime timeOfDay();
     // Only the pattern "hh:mm:ss" is known: two-digit hours 00-23, minutes and seconds.
     virtual std::string formatTime(DateTime time, std::string_view pattern);
     // The standard text form of a time is "HH:MM:SS"; a text that is no time is a fault.
     virtual DateTime textToTime(std::string_view text);
     virtual std::string timeToText(DateTime time);
-    // Whole seconds from `first` to `second`; negative when `second` is earlier.
-    virtual std::int32_t secondsBetween(DateTime first, DateTime second);
 
-    // --- numbers and colours ---------------------------------------------------------------
+    // --- numbers ---------------------------------------------------------------------------
     virtual std::string integerToText(std::int32_t value);
     // Reads decimal digits with an optional leading minus back as a 16-bit number.
     virtual std::int16_t textToInteger(std::string_view text);
-    static constexpr Colour packColour(int red, int green, int blue) {
-        return red + 256 * green + 65536 * blue;
-    }
 };
 
 } // namespace platform

@@ -127,44 +127,4 @@ void Narrated::messageBox(const std::string& text) {
     runtime_.messageBox(text);
 }
 
-float Narrated::nextRandom() {
-    return runtime_.nextRandom();
-}
-
-void Narrated::reseed() {
-    runtime_.reseed();
-}
-
-platform::DateTime Narrated::now() {
-    return runtime_.now();
-}
-
-std::int64_t Narrated::steadyMilliseconds() {
-    return runtime_.steadyMilliseconds();
-}
-
-std::string Narrated::formatTime(platform::DateTime time, std::string_view pattern) {
-    return runtime_.formatTime(time, pattern);
-}
-
-platform::DateTime Narrated::textToTime(std::string_view text) {
-    return runtime_.textToTime(text);
-}
-
-std::string Narrated::timeToText(platform::DateTime time) {
-    return runtime_.timeToText(time);
-}
-
-std::int32_t Narrated::secondsBetween(platform::DateTime first, platform::DateTime second) {
-    return runtime_.secondsBetween(first, second);
-}
-
-std::string Narrated::integerToText(std::int32_t value) {
-    return runtime_.integerToText(value);
-}
-
-std::int16_t Narrated::textToInteger(std::string_view text) {
-    return runtime_.textToInteger(text);
-}
-
 } // namespace window

@@ -1,5 +1,5 @@
-// The runtime services as the game sees them: the toolkit's own, wrapped once by the layer that
-// tells a screen reader what each call changed and moves the keyboard focus. No toolkit.
+// The window's services as the game sees them: the toolkit's own, wrapped once by the layer
+// that tells a screen reader what each call changed and moves the keyboard focus. No toolkit.
 #pragma once
 
 #include "game/game.h"
@@ -52,17 +52,6 @@ public:
     void unloadWindow() override;
     void messageBox(const std::string& text) override;
     void startPause(std::int32_t milliseconds) override;
-
-    float nextRandom() override;
-    void reseed() override;
-    platform::DateTime now() override;
-    std::int64_t steadyMilliseconds() override;
-    std::string formatTime(platform::DateTime time, std::string_view pattern) override;
-    platform::DateTime textToTime(std::string_view text) override;
-    std::string timeToText(platform::DateTime time) override;
-    std::int32_t secondsBetween(platform::DateTime first, platform::DateTime second) override;
-    std::string integerToText(std::int32_t value) override;
-    std::int16_t textToInteger(std::string_view text) override;
 
 private:
     platform::Runtime& runtime_;

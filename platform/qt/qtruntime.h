@@ -40,7 +40,7 @@ QColor toQColor(Colour colour, const QPalette& palette);
 // Gives a widget's palette the colour `colour` in `role`.
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour);
 
-class QtRuntime : public QObject, public Runtime, public Voice {
+class QtRuntime : public QObject, public Runtime, public Services, public Voice {
     Q_OBJECT
 
 public:

@@ -18,7 +18,7 @@ namespace platform::web {
 // Resolves a colour word, 0x00BBGGRR or 0x800000nn for system colour nn, to a CSS colour.
 std::string cssColour(Colour colour);
 
-class WebRuntime : public Runtime, public Voice {
+class WebRuntime : public Runtime, public Services, public Voice {
 public:
     explicit WebRuntime(int timerIntervalMs);
 

@@ -68,7 +68,7 @@ COLORREF toColorRef(Colour colour);
 // Pixels of a length in twips at `dpi` pixels per inch.
 int twipsToPixels(double twips, int dpi);
 
-class Win32Runtime final : public Runtime, public Voice {
+class Win32Runtime final : public Runtime, public Services, public Voice {
 public:
     explicit Win32Runtime(const Controls& controls, int dpi);
     ~Win32Runtime() override;
@@ -150,7 +150,6 @@ public:
     HWND cardWindow(std::int16_t index) const;
     HWND windowOf(Control control) const;
     const Look& lookOf(HWND hwnd) const;
-    bool timerEnabled() const { return timerEnabled_; }
     bool isTimerEnabled() const override { return timerEnabled_; }
     // The name that screen readers are given for a card.
     static std::wstring accessibleName(const std::wstring& caption);

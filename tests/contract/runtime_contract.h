@@ -48,6 +48,7 @@ struct CardFont {
 // An adapter builds one runtime on a fresh window of its own when constructed, and tells what
 // its controls show. Every adapter has:
 //   platform::Runtime& rt();
+//   platform::Services& services();   // the same runtime's clocks, random numbers, conversions
 //   void settle();                    // handles what the runtime left queued for itself
 //   Place place(Control control);     // where the control is, in pixels at 96 DPI
 //   Place templatePlace();            // where the card template is
@@ -68,6 +69,9 @@ protected:
 
     Adapter& on() { return *adapter_; }
     platform::Runtime& rt() { return adapter_->rt(); }
+    platform::Services& services() { return adapter_->services(); }
+    // The time of day, with no date part.
+    platform::DateTime timeOfDay() { return platform::DateTime{0, services().now().millisecond}; }
 
     // Card `index`, created, placed at the first place of the grid and shown on a shown board.
     Control shownCard(std::int16_t index) {
@@ -278,13 +282,13 @@ TYPED_TEST_P(RuntimeContract, theTimerReadsBackWhetherItIsEnabled) {
 TYPED_TEST_P(RuntimeContract, randomNumbersStayInTheUnitIntervalAndReseedsDiffer) {
     std::vector<float> first;
     std::vector<float> second;
-    this->rt().reseed();
+    this->services().reseed();
     for (int i = 0; i < 20; ++i) {
-        first.push_back(this->rt().nextRandom());
+        first.push_back(this->services().nextRandom());
     }
-    this->rt().reseed();
+    this->services().reseed();
     for (int i = 0; i < 20; ++i) {
-        second.push_back(this->rt().nextRandom());
+        second.push_back(this->services().nextRandom());
     }
     EXPECT_NE(first, second);
     for (const float r : first) {
@@ -293,7 +297,7 @@ TYPED_TEST_P(RuntimeContract, randomNumbersStayInTheUnitIntervalAndReseedsDiffer
 }
 
 TYPED_TEST_P(RuntimeContract, theTimeOfDayHasNoDatePart) {
-    const platform::DateTime now = this->rt().timeOfDay();
+    const platform::DateTime now = this->timeOfDay();
     EXPECT_EQ(now.day, 0);
     EXPECT_GE(now.millisecond, 0);
     EXPECT_LT(now.millisecond, platform::kSecondsPerDay * 1000);
@@ -372,14 +376,14 @@ TYPED_TEST_P(ScreenRuntimeContract, theTimerTicksJustAfterEachWholeSecondOfTheTi
     // second after the clock turned.
     ASSERT_TRUE(this->on().pumpUntil(
         [&] {
-            const std::int32_t into = this->rt().timeOfDay().millisecond % 1000;
+            const std::int32_t into = this->timeOfDay().millisecond % 1000;
             return into >= 450 && into < 600;
         },
         3000));
     std::vector<int> into;   // ms into the second of the time of day at each tick
     std::vector<int> second; // and that second
     this->on().onTick([&] {
-        const std::int32_t now = this->rt().timeOfDay().millisecond;
+        const std::int32_t now = this->timeOfDay().millisecond;
         into.push_back(now % 1000);
         second.push_back(now / 1000);
         // The tick shows the second, as the game's clock does, and tells the timer whether
@@ -403,14 +407,14 @@ TYPED_TEST_P(ScreenRuntimeContract, theTimerTicksJustAfterEachWholeSecondOfTheTi
 
 TYPED_TEST_P(ScreenRuntimeContract, theClockGivesTheTimeOfDayOfTheSystemClock) {
     const std::time_t before = std::time(nullptr);
-    const platform::DateTime now = this->rt().timeOfDay();
+    const platform::DateTime now = this->timeOfDay();
     const std::tm local = *std::localtime(&before);
     const int system = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000;
     constexpr int day = platform::kSecondsPerDay * 1000;
     EXPECT_EQ(now.day, 0);
     const int drift = (now.millisecond - system + day) % day;
     EXPECT_TRUE(drift >= 0 && drift < 60'000) << "time of day " << drift << " ms from the system's";
-    const platform::DateTime date = this->rt().now();
+    const platform::DateTime date = this->services().now();
     EXPECT_GT(date.day, 0) << "now() gives the date too";
 }
 

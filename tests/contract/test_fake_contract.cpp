@@ -14,6 +14,7 @@ using testing_support::FakeRuntime;
 class FakeAdapter {
 public:
     platform::Runtime& rt() { return fake_; }
+    platform::Services& services() { return fake_; }
     void settle() {}
 
     Place place(Control control) { return placeOf(fake_.state(control)); }

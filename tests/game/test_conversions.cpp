@@ -47,21 +47,6 @@ TEST(Conversions, TextThatIsNoTimeIsAFault) {
     }
 }
 
-TEST(Conversions, SecondsBetweenCountsWholeSecondsAndTurnsNegative) {
-    FakeRuntime rt;
-    const struct {
-        DateTime first, second;
-        std::int32_t seconds;
-    } cases[] = {{at(10, 0, 0), at(10, 0, 0, 999), 0},
-                 {at(10, 0, 0), at(10, 0, 1), 1},
-                 {at(10, 0, 0), at(11, 0, 0, 500), 3600},
-                 {at(23, 59, 50), at(0, 0, 10), -86380},
-                 {at(10, 0, 5), at(10, 0, 0), -5}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(rt.secondsBetween(c.first, c.second), c.seconds);
-    }
-}
-
 TEST(Conversions, IntegerTextsRoundTrip) {
     FakeRuntime rt;
     for (const int value : {0, 7, 18, -1, 32767, -32768}) {

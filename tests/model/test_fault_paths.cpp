@@ -27,37 +27,16 @@ constexpr platform::Colour kReveal = 0x00E28A50;
 
 // Every operation of the double that can fail.
 const char* const kOperations[] = {
-    "card",
-    "createCard",
-    "destroyCard",
-    "setVisible",
-    "visible",
-    "setCaption",
-    "caption",
-    "setBackColor",
-    "setLeft",
-    "setTop",
-    "setWidth",
-    "setHeight",
-    "setTimerEnabled",
-    "unloadWindow",
-    "messageBox",
-    "startPause",
-    "nextRandom",
-    "reseed",
-    "now",
-    "formatTime",
-    "textToTime",
-    "timeToText",
-    "secondsBetween",
-    "integerToText",
-    "textToInteger",
-    "steadyMilliseconds",
+    "card",       "createCard", "destroyCard",     "setVisible",    "visible",
+    "setCaption", "caption",    "setBackColor",    "setLeft",       "setTop",
+    "setWidth",   "setHeight",  "setTimerEnabled", "unloadWindow",  "messageBox",
+    "startPause", "nextRandom", "reseed",          "now",           "formatTime",
+    "textToTime", "timeToText", "integerToText",   "textToInteger", "steadyMilliseconds",
 };
 
 struct Program {
     FakeRuntime rt;
-    Game game{rt};
+    Game game{rt, rt};
 
     void deal(int cards) { cards == 20 ? game.twin20_Click() : game.twin36_Click(); }
     void click(int index) {

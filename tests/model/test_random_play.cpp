@@ -351,7 +351,7 @@ struct Model {
 
 struct Program {
     FakeRuntime rt;
-    Game game{rt};
+    Game game{rt, rt};
 };
 
 // The model as the state of `p` shows it, after a fault cut a handler short at a point that

@@ -66,6 +66,7 @@ public:
     QtAdapter() { w_.top.show(); }
 
     platform::Runtime& rt() { return w_.rt; }
+    platform::Services& services() { return w_.rt; }
     void settle() { QCoreApplication::processEvents(); }
 
     Place place(Control control) {

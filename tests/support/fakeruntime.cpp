@@ -228,32 +228,27 @@ std::int64_t FakeRuntime::steadyMilliseconds() {
 
 std::string FakeRuntime::formatTime(platform::DateTime time, std::string_view pattern) {
     enter("formatTime");
-    return Runtime::formatTime(time, pattern);
+    return Services::formatTime(time, pattern);
 }
 
 platform::DateTime FakeRuntime::textToTime(std::string_view text) {
     enter("textToTime");
-    return Runtime::textToTime(text);
+    return Services::textToTime(text);
 }
 
 std::string FakeRuntime::timeToText(platform::DateTime time) {
     enter("timeToText");
-    return Runtime::timeToText(time);
-}
-
-std::int32_t FakeRuntime::secondsBetween(platform::DateTime first, platform::DateTime second) {
-    enter("secondsBetween");
-    return Runtime::secondsBetween(first, second);
+    return Services::timeToText(time);
 }
 
 std::string FakeRuntime::integerToText(std::int32_t value) {
     enter("integerToText");
-    return Runtime::integerToText(value);
+    return Services::integerToText(value);
 }
 
 std::int16_t FakeRuntime::textToInteger(std::string_view text) {
     enter("textToInteger");
-    return Runtime::textToInteger(text);
+    return Services::textToInteger(text);
 }
 
 } // namespace testing_support

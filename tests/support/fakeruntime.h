@@ -24,7 +24,7 @@ struct ControlState {
     platform::Twips height = 0;
 };
 
-class FakeRuntime : public platform::Runtime {
+class FakeRuntime : public platform::Runtime, public platform::Services {
 public:
     FakeRuntime();
 
@@ -99,7 +99,6 @@ public:
     std::string formatTime(platform::DateTime time, std::string_view pattern) override;
     platform::DateTime textToTime(std::string_view text) override;
     std::string timeToText(platform::DateTime time) override;
-    std::int32_t secondsBetween(platform::DateTime first, platform::DateTime second) override;
     std::string integerToText(std::int32_t value) override;
     std::int16_t textToInteger(std::string_view text) override;
 

@@ -36,7 +36,7 @@ struct Clock {
 
 struct GameFixture {
     FakeRuntime rt;
-    game::Game game{rt};
+    game::Game game{rt, rt};
 
     GameFixture() { game.Form_Load(); }
     explicit GameFixture(const Board& board) : GameFixture() { deal(board); }

@@ -189,6 +189,7 @@ public:
     }
 
     platform::Runtime& rt() { return form_->runtime(); }
+    platform::Services& services() { return form_->runtime(); }
     void settle() { ::settle(); }
 
     contract::Place place(Control control) {
@@ -691,7 +692,7 @@ TEST_F(Win32RuntimeTest, unloadClosesTheWindowAndEndsTheLoopWithStatusZero) {
     MSG message{};
     ASSERT_NE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), FALSE);
     EXPECT_EQ(message.wParam, 0U);
-    EXPECT_FALSE(rt().timerEnabled());
+    EXPECT_FALSE(rt().isTimerEnabled());
 }
 
 // The accessibility library as a screen reader loads it, and what it reads of an object.

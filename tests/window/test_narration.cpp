@@ -48,7 +48,7 @@ public:
 struct Narrated {
     RecordingRuntime rt;
     window::Narrated layer{rt, rt};
-    game::Game game{layer};
+    game::Game game{layer, rt};
     window::EventWiring events{game, layer, [this](const window::Handled& done) {
                                    layer.handlerReturned(done.card, done.judgement);
                                }};

@@ -134,7 +134,7 @@ void build() {
 } // namespace
 
 frmmain::frmmain(std::unique_ptr<platform::web::WebRuntime> runtime)
-    : runtime_(std::move(runtime)), narrated_(*runtime_, *runtime_), game_(narrated_),
+    : runtime_(std::move(runtime)), narrated_(*runtime_, *runtime_), game_(narrated_, *runtime_),
       events_(game_, narrated_, [this](const Handled& handled) {
           narrated_.handlerReturned(handled.card, handled.judgement);
       }) {
