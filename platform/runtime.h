@@ -50,7 +50,7 @@ inline constexpr std::int32_t kSecondsPerDay = 86'400;
 // returns an error code.
 
 // What the game does to the window: its controls, its timers and its box. Everything here may
-// change what the player sees, and the narrated layer (window/narrated.h) watches all of it.
+// change what the player sees, and the narrated layer (window/narratedruntime.h) watches all of it.
 class Runtime {
 public:
     Runtime() = default;

@@ -1,6 +1,6 @@
-// What a runtime does for the narrated layer of the window (window/narrated.h), which decides
-// what a screen reader is told and where the keyboard focus goes; and the map of the board that
-// the layer lends a runtime for the keys it handles itself and a screen reader's questions.
+// What a runtime does for the narrated layer of the window (window/narratedruntime.h), which
+// decides what a screen reader is told and where the keyboard focus goes; and the map of the board
+// that the layer lends a runtime for the keys it handles itself and a screen reader's questions.
 #pragma once
 
 #include "platform/runtime.h"

@@ -260,7 +260,7 @@ protected:
 
     Win32Runtime& rt() { return form_->runtime(); }
     // The services as the game calls them, with what a screen reader is told.
-    window::Narrated& narrated() { return form_->narrated(); }
+    window::NarratedRuntime& narrated() { return form_->narrated(); }
     HWND picture() { return rt().windowOf(platform::pictureofwin); }
 
     // Card `index`, created, placed at the design's first grid place and shown.

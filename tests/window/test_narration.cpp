@@ -4,7 +4,7 @@
 // after each handler.
 #include "gamefixture.h"
 #include "window/events.h"
-#include "window/narrated.h"
+#include "window/narratedruntime.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -45,9 +45,9 @@ public:
 };
 
 // A game on the narrated layer around the recording double, wired as a window wires it.
-struct Narrated {
+struct NarratedGame {
     RecordingRuntime rt;
-    window::Narrated layer{rt, rt};
+    window::NarratedRuntime layer{rt, rt};
     game::Game game{layer, rt};
     window::EventWiring events{game, layer, [this](const window::Handled& done) {
                                    layer.handlerReturned(done.card, done.judgement);
@@ -56,8 +56,8 @@ struct Narrated {
     std::vector<Said> beforePause;
     platform::Telling returned;
 
-    Narrated() { raise(Event::Load); }
-    explicit Narrated(const Board& board) : Narrated() { deal(board); }
+    NarratedGame() { raise(Event::Load); }
+    explicit NarratedGame(const Board& board) : NarratedGame() { deal(board); }
 
     const Narration& narration() const { return layer.narration(); }
 
@@ -97,7 +97,7 @@ std::string numberOf(int index, int cards) {
 }
 
 TEST(NarrationPicks, TheFirstPickIsToldAtOnceAndTheSecondBeforeThePause) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     EXPECT_EQ(f.click(3), Said{"3"});
     EXPECT_TRUE(f.beforePause.empty());
     EXPECT_TRUE(f.rt.pauses.empty());
@@ -123,7 +123,7 @@ TEST(NarrationPicks, JudgementsAreToldAfterThePause) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Narrated f(c.board);
+        NarratedGame f(c.board);
         EXPECT_EQ(f.click(c.first), Said{numberOf(c.first, c.board.cards)});
         EXPECT_EQ(f.click(c.second), c.afterPause);
         EXPECT_EQ(f.heardBeforePause(), Said{numberOf(c.second, c.board.cards)});
@@ -157,7 +157,7 @@ TEST(NarrationPicks, TheJudgementIsTheGamesOwn) {
 }
 
 TEST(NarrationPicks, PicksAfterAJudgementStartAfresh) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     f.click(1);
     f.click(2); // no pair: both turn down
     EXPECT_EQ(f.click(2), Said{"2"});
@@ -167,7 +167,7 @@ TEST(NarrationPicks, PicksAfterAJudgementStartAfresh) {
 }
 
 TEST(NarrationPicks, ADealInTheMiddleOfAPickForgetsIt) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     f.click(6);
     f.deal(kThirtySix);
     // The old first pick is gone: the next two clicks are a fresh first and second pick.
@@ -178,7 +178,7 @@ TEST(NarrationPicks, ADealInTheMiddleOfAPickForgetsIt) {
 TEST(NarrationCompletion, TheLastPairIsFollowedByTheMessageAsShown) {
     for (const Board& board : {kTwenty, kThirtySix}) {
         SCOPED_TRACE(board.name);
-        Narrated f(board);
+        NarratedGame f(board);
         const int pairs = board.cards / 2;
         Said last;
         for (int i = 1; i <= pairs; ++i) {
@@ -205,7 +205,7 @@ TEST(NarrationPlaces, EveryCardHasItsGridPlace) {
     };
     for (const Case& c : {Case{kTwenty, 4, 5}, Case{kThirtySix, 6, 6}}) {
         SCOPED_TRACE(c.board.name);
-        Narrated f(c.board);
+        NarratedGame f(c.board);
         for (int position = 1; position <= c.board.cards; ++position) {
             const auto index = f.game.cardorder(static_cast<std::int16_t>(position));
             const auto place = f.narration().place(index);
@@ -224,7 +224,7 @@ TEST(NarrationPlaces, EveryCardHasItsGridPlace) {
 }
 
 TEST(NarrationPlaces, ACardThatLeftKeepsItsPlaceAndIsSkipped) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     const auto at = [&](int position) {
         return f.game.cardorder(static_cast<std::int16_t>(position));
     };
@@ -245,7 +245,7 @@ TEST(NarrationPlaces, ACardThatLeftKeepsItsPlaceAndIsSkipped) {
 }
 
 TEST(NarrationPlaces, NeighboursStepOverCardsThatLeft) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     const auto at = [&](int position) {
         return f.game.cardorder(static_cast<std::int16_t>(position));
     };
@@ -270,7 +270,7 @@ TEST(NarrationPlaces, NeighboursStepOverCardsThatLeft) {
 }
 
 TEST(NarrationPlaces, TheClearedBoardHasNoCards) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     for (int i = 1; i <= 10; ++i) {
         f.click(i);
         f.click(i + 10);
@@ -286,7 +286,7 @@ TEST(NarratedLayer, EveryCallReachesTheRuntimeAsWithoutIt) {
     // The same game on the bare double and through the layer: the same calls, in the same
     // order, with the same answers (the double's random numbers are the same sequence).
     testing_support::GameFixture bare;
-    Narrated f;
+    NarratedGame f;
     const auto play = [](game::Game& game, auto&& click) {
         game.twin20_Click();
         for (int i = 1; i <= 10; ++i) {
@@ -318,7 +318,7 @@ TEST(NarratedLayer, EveryCallReachesTheRuntimeAsWithoutIt) {
 }
 
 TEST(NarratedLayer, AFaultOfTheRuntimeReachesTheGame) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     f.rt.failAt("setCaption");
     f.game.cmdnumber_Click(f.at(1)); // trapped: the game shows the fault
     ASSERT_EQ(f.rt.messages.size(), 1U);
@@ -326,14 +326,14 @@ TEST(NarratedLayer, AFaultOfTheRuntimeReachesTheGame) {
 }
 
 TEST(NarratedLayer, TheVoiceGoesByTheLayersBoard) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     ASSERT_EQ(f.rt.board, &f.narration());
     EXPECT_EQ(f.rt.board->placeText(f.at(7)), "row 2, column 2");
     EXPECT_EQ(f.rt.board->neighbour(f.at(7), 1, 0), f.at(12));
 }
 
 TEST(NarratedLayer, TheSecondNumberIsToldAsThePauseStarts) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     f.click(f.at(1));
     const std::size_t before = f.rt.told.size();
     f.click(f.at(2));
@@ -349,7 +349,7 @@ TEST(NarratedLayer, TheSecondNumberIsToldAsThePauseStarts) {
 TEST(NarratedLayer, ADealGivesEveryCardItsPlaceInReadingOrder) {
     for (const Board& board : {kTwenty, kThirtySix}) {
         SCOPED_TRACE(board.name);
-        Narrated f(board);
+        NarratedGame f(board);
         const std::vector<platform::Telling::Place>& places = f.returned.places;
         ASSERT_EQ(places.size(), static_cast<std::size_t>(board.cards));
         for (int position = 1; position <= board.cards; ++position) {
@@ -366,12 +366,12 @@ TEST(NarratedLayer, ADealGivesEveryCardItsPlaceInReadingOrder) {
 
 // --- where the focus goes ----------------------------------------------------------------------
 
-std::optional<Control> cardAt(const Narrated& f, int position) {
+std::optional<Control> cardAt(const NarratedGame& f, int position) {
     return Control{ControlKind::Card, f.at(position)};
 }
 
 TEST(NarratedFocus, AfterEachHandlerOfAGame) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     EXPECT_EQ(f.returned.focus, cardAt(f, 1)) << "after a deal, the first card";
     EXPECT_FALSE(f.returned.afterClick);
 
@@ -430,7 +430,7 @@ TEST(NarratedFocus, FromWhereTheToolkitSaysItStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Narrated f(kTwenty);
+        NarratedGame f(kTwenty);
         const std::int16_t seven = f.at(7);
         const std::int16_t twin = static_cast<std::int16_t>(seven <= 10 ? seven + 10 : seven - 10);
         if (c.pairGone) {
@@ -457,7 +457,7 @@ TEST(NarratedFocus, FromWhereTheToolkitSaysItStarts) {
 }
 
 TEST(NarratedFocus, TheToolkitsStartIsAskedWithTheClickedCard) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     f.rt.start = std::optional<platform::FocusStart>{}; // the toolkit leaves the focus alone
     f.deal(kThirtySix);
     EXPECT_FALSE(f.returned.focus.has_value());
@@ -467,7 +467,7 @@ TEST(NarratedFocus, TheToolkitsStartIsAskedWithTheClickedCard) {
 }
 
 TEST(NarrationPlaces, TabGoesRoundTheCardsThatShowBothWays) {
-    Narrated f(kTwenty);
+    NarratedGame f(kTwenty);
     const Narration& n = f.narration();
     EXPECT_EQ(n.nextCard(f.at(20), true), f.at(19));
     EXPECT_EQ(n.nextCard(f.at(1), true), f.at(20)); // wraps round

@@ -150,7 +150,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     runtime_ = std::make_unique<platform::qt::QtRuntime>(
         platform::qt::Controls{this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_,
                                lblsecond_, design::kTimerIntervalMs});
-    narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
+    narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_, *runtime_);
     events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {
         narrated_->handlerReturned(handled.card, handled.judgement);

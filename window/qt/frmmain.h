@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "platform/qt/qtruntime.h"
 #include "window/events.h"
-#include "window/narrated.h"
+#include "window/narratedruntime.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -38,7 +38,7 @@ public:
     game::Game& game() { return *game_; }
     platform::qt::QtRuntime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.
-    Narrated& narrated() { return *narrated_; }
+    NarratedRuntime& narrated() { return *narrated_; }
     const EventWiring& events() const { return *events_; }
 
 protected:
@@ -80,7 +80,7 @@ private:
     QAction* exit1_ = nullptr;
 
     // Declared first, so that the board it keeps outlives the runtime that reads it.
-    std::unique_ptr<Narrated> narrated_;
+    std::unique_ptr<NarratedRuntime> narrated_;
     std::unique_ptr<platform::qt::QtRuntime> runtime_;
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;

@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "platform/web/webruntime.h"
 #include "window/events.h"
-#include "window/narrated.h"
+#include "window/narratedruntime.h"
 
 #include <memory>
 
@@ -26,14 +26,14 @@ public:
 
     platform::web::WebRuntime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.
-    Narrated& narrated() { return narrated_; }
+    NarratedRuntime& narrated() { return narrated_; }
 
 private:
     // Once a fault outside every trap has ended the program, the window goes as at Exit.
     void endIfFaulted();
 
     std::unique_ptr<platform::web::WebRuntime> runtime_;
-    Narrated narrated_;
+    NarratedRuntime narrated_;
     game::Game game_;
     EventWiring events_;
 };

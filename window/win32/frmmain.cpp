@@ -111,7 +111,7 @@ frmmain::frmmain(HINSTANCE instance) {
     fitClientArea();
 
     runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
-    narrated_ = std::make_unique<Narrated>(*runtime_, *runtime_);
+    narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_, *runtime_);
     // After each handler: the layout in one step, then the focus and what is to be said.
     events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {

@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "platform/win32/win32runtime.h"
 #include "window/events.h"
-#include "window/narrated.h"
+#include "window/narratedruntime.h"
 
 #include <memory>
 
@@ -31,7 +31,7 @@ public:
     HWND handle() const { return window_; }
     platform::win32::Win32Runtime& runtime() { return *runtime_; }
     // The services as the game uses them: the runtime's, narrated.
-    Narrated& narrated() { return *narrated_; }
+    NarratedRuntime& narrated() { return *narrated_; }
     game::Game& game() { return *game_; }
     EventWiring& events() { return *events_; }
 
@@ -49,7 +49,7 @@ private:
     int dpi_ = 96;
     platform::win32::Controls controls_;
     // Declared first, so that the board it keeps outlives the runtime that reads it.
-    std::unique_ptr<Narrated> narrated_;
+    std::unique_ptr<NarratedRuntime> narrated_;
     std::unique_ptr<platform::win32::Win32Runtime> runtime_;
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;

@@ -1,5 +1,5 @@
 // The narrated layer around the toolkit's runtime services.
-#include "window/narrated.h"
+#include "window/narratedruntime.h"
 
 #include <utility>
 
@@ -7,13 +7,13 @@ namespace window {
 
 using platform::Control;
 
-Narrated::Narrated(platform::Runtime& runtime, platform::Voice& voice)
+NarratedRuntime::NarratedRuntime(platform::Runtime& runtime, platform::Voice& voice)
     : runtime_(runtime), voice_(voice) {
     voice_.useBoard(narration_);
 }
 
-void Narrated::handlerReturned(std::int16_t clickedCard,
-                               const std::optional<game::Judgement>& judgement) {
+void NarratedRuntime::handlerReturned(std::int16_t clickedCard,
+                                      const std::optional<game::Judgement>& judgement) {
     if (judgement) {
         narration_.judged(*judgement);
     }
@@ -36,38 +36,38 @@ void Narrated::handlerReturned(std::int16_t clickedCard,
 
 // --- the calls that change the board ---------------------------------------------------------
 
-void Narrated::createCard(std::int16_t index) {
+void NarratedRuntime::createCard(std::int16_t index) {
     runtime_.createCard(index);
     narration_.cardCreated(index);
     dealt_ = true;
 }
 
-void Narrated::destroyCard(std::int16_t index) {
+void NarratedRuntime::destroyCard(std::int16_t index) {
     runtime_.destroyCard(index);
     narration_.cardDestroyed(index);
 }
 
-void Narrated::setVisible(Control control, platform::Boolean visible) {
+void NarratedRuntime::setVisible(Control control, platform::Boolean visible) {
     runtime_.setVisible(control, visible);
     narration_.visibleSet(control, visible);
 }
 
-void Narrated::setCaption(Control control, const std::string& caption) {
+void NarratedRuntime::setCaption(Control control, const std::string& caption) {
     runtime_.setCaption(control, caption);
     narration_.captionSet(control, caption);
 }
 
-void Narrated::setLeft(Control control, platform::Twips left) {
+void NarratedRuntime::setLeft(Control control, platform::Twips left) {
     runtime_.setLeft(control, left);
     narration_.leftSet(control, left);
 }
 
-void Narrated::setTop(Control control, platform::Twips top) {
+void NarratedRuntime::setTop(Control control, platform::Twips top) {
     runtime_.setTop(control, top);
     narration_.topSet(control, top);
 }
 
-void Narrated::startPause(std::int32_t milliseconds) {
+void NarratedRuntime::startPause(std::int32_t milliseconds) {
     // The screen reader hears the second card's number as the pause starts, while it shows.
     if (narration_.pending()) {
         platform::Telling telling;
@@ -79,51 +79,51 @@ void Narrated::startPause(std::int32_t milliseconds) {
 
 // --- the rest, as the toolkit does it --------------------------------------------------------
 
-Control Narrated::card(std::int16_t index) {
+Control NarratedRuntime::card(std::int16_t index) {
     return runtime_.card(index);
 }
 
-bool Narrated::cardExists(std::int16_t index) const {
+bool NarratedRuntime::cardExists(std::int16_t index) const {
     return runtime_.cardExists(index);
 }
 
-platform::Boolean Narrated::visible(Control control) {
+platform::Boolean NarratedRuntime::visible(Control control) {
     return runtime_.visible(control);
 }
 
-std::string Narrated::caption(Control control) {
+std::string NarratedRuntime::caption(Control control) {
     return runtime_.caption(control);
 }
 
-void Narrated::setBackColor(Control control, platform::Colour colour) {
+void NarratedRuntime::setBackColor(Control control, platform::Colour colour) {
     runtime_.setBackColor(control, colour);
 }
 
-void Narrated::setWidth(Control control, platform::Twips width) {
+void NarratedRuntime::setWidth(Control control, platform::Twips width) {
     runtime_.setWidth(control, width);
 }
 
-void Narrated::setHeight(Control control, platform::Twips height) {
+void NarratedRuntime::setHeight(Control control, platform::Twips height) {
     runtime_.setHeight(control, height);
 }
 
-void Narrated::setTimerEnabled(platform::Boolean enabled) {
+void NarratedRuntime::setTimerEnabled(platform::Boolean enabled) {
     runtime_.setTimerEnabled(enabled);
 }
 
-bool Narrated::isTimerEnabled() const {
+bool NarratedRuntime::isTimerEnabled() const {
     return runtime_.isTimerEnabled();
 }
 
-void Narrated::tickHandled(bool newSecond) {
+void NarratedRuntime::tickHandled(bool newSecond) {
     runtime_.tickHandled(newSecond);
 }
 
-void Narrated::unloadWindow() {
+void NarratedRuntime::unloadWindow() {
     runtime_.unloadWindow();
 }
 
-void Narrated::messageBox(const std::string& text) {
+void NarratedRuntime::messageBox(const std::string& text) {
     runtime_.messageBox(text);
 }
 

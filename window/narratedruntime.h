@@ -19,10 +19,10 @@ namespace window {
 // goes to the toolkit's voice as the judgement pause starts, so that the second card's number
 // is heard while it shows, and when a handler returns (handlerReturned), with the judgement,
 // the places after a deal and the focus.
-class Narrated final : public platform::Runtime {
+class NarratedRuntime final : public platform::Runtime {
 public:
     // `voice` is the toolkit's, most often `runtime` itself; both outlive the layer's use of them.
-    Narrated(platform::Runtime& runtime, platform::Voice& voice);
+    NarratedRuntime(platform::Runtime& runtime, platform::Voice& voice);
 
     // After each handler, as the event wiring reports it: `clickedCard` is the card whose click
     // (or whose judgement) was handled, 0 for another event; `judgement` what a judgement found.
