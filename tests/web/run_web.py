@@ -991,8 +991,8 @@ def scenario_held(run):
     for name, key in [("Enter", ENTER), ("Space", SPACE)]:
         # On Game: the menu opens on New Game, and no repeat goes on into it; on the New Game
         # item: its submenu opens on 20 Twins, and nothing is dealt.
-        for where, opened, focus in [("Game", "newgame1", "newgame1"),
-                                     ("New Game", "twin20", "twin20")]:
+        for where, opened, focus in [(GAME, "newgame1", "newgame1"),
+                                     (NEW_GAME, "twin20", "twin20")]:
             run.hold_key(*key, repeats=25)
             wait_for(lambda: run.shown(opened) or run.cards(), 5,
                      f"a held {name} on {where} opened nothing")
