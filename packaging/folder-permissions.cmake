@@ -25,7 +25,20 @@ function(lumen_note_new_folders)
     set(LUMEN_NEW_FOLDERS "${new_folders}" PARENT_SCOPE)
 endfunction()
 
-function(lumen_open_new_folders)
+# Opens the folders noted, and adds them to `record` (a file of the build folder, one folder a
+# line, which installs before it may have begun): the folders that the uninstall removes when
+# they are empty. Folders that were there before any install are never in it.
+function(lumen_open_new_folders record)
+    set(recorded)
+    if(EXISTS "${record}")
+        file(STRINGS "${record}" recorded)
+    endif()
+    list(APPEND recorded ${LUMEN_NEW_FOLDERS})
+    list(REMOVE_DUPLICATES recorded)
+    list(JOIN recorded "\n" lines)
+    if(NOT lines STREQUAL "")
+        file(WRITE "${record}" "${lines}\n")
+    endif()
     foreach(folder IN LISTS LUMEN_NEW_FOLDERS)
         if(IS_DIRECTORY "${folder}")
             file(CHMOD "${folder}" DIRECTORY_PERMISSIONS

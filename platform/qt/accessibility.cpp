@@ -24,7 +24,8 @@ private:
 };
 
 // A card as a push button whose press is offered only while the card is on the board: a card
-// that has left it has no action, and a screen reader's press on it fails.
+// that has left it has no action, a screen reader's press on it fails, and it tells no number
+// (its caption stays).
 class CardInterface : public QAccessibleWidget {
 public:
     explicit CardInterface(CardButton* card) : QAccessibleWidget(card, QAccessible::Button) {}
@@ -33,6 +34,13 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.pressed = card()->isDown();
         return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && card()->isHidden()) {
+            return {};
+        }
+        return QAccessibleWidget::text(kind);
     }
 
     QStringList actionNames() const override {

@@ -64,7 +64,16 @@ bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LR
             const auto self = alive.lock();
             return self && *self != nullptr && !life.expired();
         };
-        text.name = [hwnd] { return accessibleName(windowText(hwnd)); };
+        // A card that has left the board (a pair taken) keeps its caption, but tells no number
+        // and offers no press, as on Qt.
+        const auto onBoard = [alive, life] {
+            const auto self = alive.lock();
+            const auto card = life.lock();
+            return self && *self != nullptr && card && (*self)->takesClick(card->index);
+        };
+        text.name = [hwnd, onBoard] {
+            return onBoard() ? accessibleName(windowText(hwnd)) : std::wstring();
+        };
         text.description = [alive, life] {
             const auto self = alive.lock();
             const auto card = life.lock();
@@ -75,6 +84,7 @@ bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LR
             return board != nullptr ? widen(board->placeText(card->index)) : std::wstring();
         };
         text.defaultAction = kPressAction;
+        text.acts = onBoard;
         text.act = [alive, life]() -> HRESULT {
             const auto self = alive.lock();
             const auto card = life.lock();

@@ -191,7 +191,8 @@ public:
             return standard_->get_accDefaultAction(child, action);
         }
         return textOf(
-            child, [this] { return text_.defaultAction; }, action);
+            child, [this] { return offersAction() ? text_.defaultAction : std::wstring(); },
+            action);
     }
     HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
         if (gone()) {
@@ -228,6 +229,9 @@ public:
         if (!isSelf(child)) {
             return E_INVALIDARG;
         }
+        if (!offersAction()) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
         return text_.act();
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override {
@@ -241,6 +245,7 @@ private:
     ~AccessibleObject() { standard_->Release(); }
 
     bool gone() const { return text_.connected && !text_.connected(); }
+    bool offersAction() const { return !text_.acts || text_.acts(); }
 
     HRESULT textOf(const VARIANT& child, const std::function<std::wstring()>& read, BSTR* out) {
         if (out == nullptr) {

@@ -62,6 +62,9 @@ struct AccessibleText {
     // the object cannot act now). Empty: the standard object's.
     std::wstring defaultAction;
     std::function<HRESULT()> act;
+    // False while the object offers no default action (a card that has left the board): it
+    // then names none, and the action fails with DISP_E_MEMBERNOTFOUND. Empty: always offered.
+    std::function<bool()> acts;
 };
 
 // A COM object that answers name, role, description and default action itself and hands

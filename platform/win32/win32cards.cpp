@@ -1,11 +1,13 @@
 // The cards of the Win32 runtime services: their window classes, making and destroying them,
 // their painting and their clicks.
 #include "platform/fault.h"
+#include "platform/win32/messagedata.h"
 #include "platform/win32/win32internal.h"
 #include "platform/win32/win32runtime.h"
 #include "platform/win32/wintext.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace platform::win32 {
@@ -29,8 +31,20 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             }
             break;
         case WM_DRAWITEM:
-            runtime->drawCard(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
+            // Only a card of this board asks to be drawn; another program may post this
+            // message with anything in it.
+            if (const auto* item = messageData<DRAWITEMSTRUCT>(lParam);
+                item != nullptr && item->CtlType == ODT_BUTTON && IsWindow(item->hwndItem) != 0 &&
+                GetParent(item->hwndItem) == hwnd &&
+                static_cast<UINT>(GetWindowLongPtrW(item->hwndItem, GWLP_ID)) == item->CtlID) {
+                try {
+                    runtime->drawCard(*item);
+                    return TRUE;
+                } catch (const std::exception&) {
+                    // A window that another program put on the board: not a card to draw.
+                }
+            }
+            break;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
                 runtime->cardCommand(LOWORD(wParam));

@@ -209,6 +209,36 @@ class Run:
         self.wait_centred(self.window)
         self.shot("framed")
 
+    def scenario_scaled3(self):
+        """At QT_SCALE_FACTOR=3 the window is taller than the 1280x1024 screen: its frame stands
+        centred across the screen, clamped to the screen's top-left, so that the title bar and
+        the menu bar stay on it."""
+        self.game = self.desktop.start_game(self.arguments.binary, {"QT_SCALE_FACTOR": "3"})
+        self.window = self.screen.window_of_process(self.game)
+        self.tree = self.a11y.GameTree(self.a11y.application(self.game.pid))
+        screen = self.screen
+        seen = []
+
+        def placed():
+            # Once the window manager has framed it and the game has placed it, frame and all.
+            frame = screen.frame(self.window)
+            seen[:] = [frame]
+            return frame[2] > screen.width // 2 and frame[3] > screen.height
+        wait_for(placed, 30, lambda: f"the scaled window's frame is {seen[0] if seen else 'not there'}, "
+                 f"not taller than the {screen.width}x{screen.height} screen")
+        time.sleep(1)  # a second placing, once the frame is known, has come by now
+        left, top, width, height = screen.frame(self.window)
+        self.shot("scaled")
+        # (To a device pixel of Qt's units, which are 3 of them.)
+        expect(0 <= top <= 2, f"the frame stands at y = {top}, not at the screen's top edge: the title "
+               f"bar is {'off' if top < 0 else 'below'} the top")
+        expect(abs(2 * left + width - screen.width) <= 6 if width <= screen.width else 0 <= left <= 2,
+               f"the frame ({left}, {top}, {width}x{height}) is not centred across the "
+               f"{screen.width}-pixel screen")
+        menu_left, menu_top, menu_width, menu_height = self.tree.menu_bar.extents()
+        expect(menu_top >= 0 and menu_top + menu_height <= screen.height and menu_left >= 0,
+               f"the menu bar at {(menu_left, menu_top, menu_width, menu_height)} is not on the screen")
+
     def scenario_window(self):
         """Title, size, place, window manager hints, and the accessible menu."""
         screen, window = self.screen, self.window
@@ -885,11 +915,12 @@ SCENARIOS = {
     "close-box": Run.scenario_close_box,
     "late-frame": Run.scenario_late_frame,
     "planted-leak": Run.scenario_planted_leak,
+    "scaled3": Run.scenario_scaled3,
 }
 
 # Scenarios that start the program themselves; and those of them whose desktop gets its window
 # manager only later.
-STARTED_BY_SCENARIO = {"late-frame", "planted-leak"}
+STARTED_BY_SCENARIO = {"late-frame", "planted-leak", "scaled3"}
 LATE_WINDOW_MANAGER = {"late-frame"}
 
 

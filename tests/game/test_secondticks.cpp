@@ -88,6 +88,47 @@ TEST(SecondTicks, NextTickIsNeverSoonerThanOneInterval) {
     }
 }
 
+// A tick that finds the second unchanged plans the next one just after the boundary, however
+// soon that is (sooner than one Interval): the catch-up that keeps the label from lagging.
+TEST(SecondTicks, ASameSecondTickPlansTheNextJustAfterTheBoundary) {
+    using Shown = SecondTicks::Shown;
+    struct Tick {
+        std::int64_t handledAt; // ms after the whole second before the enable
+        Shown shown;
+        int delay; // the next tick's delay, as planned
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tick> ticks;
+    };
+    const Case cases[] = {
+        {"same second at 10 and 997", {{10, Shown::SameSecond, 991}, {997, Shown::SameSecond, 4}}},
+        {"new second at 10, same at 997",
+         {{10, Shown::NewSecond, 991}, {997, Shown::SameSecond, 4}}},
+        {"same second 1 ms before the boundary",
+         {{10, Shown::NewSecond, 991}, {1'000, Shown::SameSecond, 1}}},
+        {"a second on, same second 6 ms before the boundary",
+         {{10, Shown::NewSecond, 991},
+          {1'001, Shown::NewSecond, 1'000},
+          {1'995, Shown::SameSecond, 6}}},
+        {"the boundary passed: one Interval",
+         {{10, Shown::NewSecond, 991}, {1'003, Shown::SameSecond, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecondTicks ticks(kInterval);
+        ticks.start(0, 0);
+        for (const Tick& t : c.ticks) {
+            EXPECT_EQ(ticks.next(t.handledAt, t.shown), t.delay) << "tick at " << t.handledAt;
+        }
+    }
+    // The form that reads the steady clock alone: the second tick in the same steady second.
+    SecondTicks ticks(kInterval);
+    ticks.start(0, 0);
+    EXPECT_EQ(ticks.next(10), 991);
+    EXPECT_EQ(ticks.next(997), 4);
+}
+
 namespace {
 
 // The clocks of a machine as the schedule sees them, in whole ms of a true time `t`.

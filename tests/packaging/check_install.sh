@@ -289,7 +289,14 @@ check_window() {
     # that a wrong title there shows here.
     title="Lumen Memory Game - Game created by www.LumenGames.example.org "
     # The program and the closer share one virtual display; its output says what happened.
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    # They get a home folder of their own: a Qt program on X with no session bus starts one
+    # (dbus-launch --autolaunch), which would note it in the user's ~/.dbus.
+    local home
+    home="$(mktemp -d "${TMPDIR:-/tmp}/lpw-XXXXXX")"
+    env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+        XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+        XDG_STATE_HOME="$home/.local/state" \
+        xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         program="$1" python="$2" closer="$3" title="$4"
         QT_QPA_PLATFORM=xcb "$program" &
         pid=$!
@@ -310,6 +317,7 @@ check_window() {
         kill -KILL "$pid"
         echo "status: running"
     ' check-window "$program" "$python" "$here/x11_window.py" "$title" >"$log" 2>&1
+    rm -rf "$home"
     local wm_class status
     wm_class="$(sed -n 's/^wm_class: //p' "$log")"
     status="$(sed -n 's/^status: //p' "$log")"

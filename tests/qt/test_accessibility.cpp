@@ -74,6 +74,7 @@ private slots:
     void everyCardTellsItsPlace();
     void arrowKeysMoveByRowAndColumn();
     void heldEnterTurnsACardOnce();
+    void aCardThatLeftOffersNoPressAndNoNumber();
 
 private:
     static int numberOf(fixture::Window& window, CardButton* card);
@@ -246,6 +247,36 @@ void QtAccessibility::heldEnterTurnsACardOnce() {
     QTest::qWait(300); // longer than the button's animated click, which ends the only turn
     QCOMPARE(window.form().game().clickcount, std::int16_t{1});
     QCOMPARE(card->text(), QString::number(numberOf(window, card)));
+}
+
+void QtAccessibility::aCardThatLeftOffersNoPressAndNoNumber() {
+    fixture::Window window;
+    E2E_STEP(window.deal(20));
+    const QList<CardButton*> cards = window.cardsInReadingOrder();
+    CardButton* first = cards[0];
+    CardButton* twin = *std::find_if(cards.begin() + 1, cards.end(), [&](CardButton* card) {
+        return numberOf(window, card) == numberOf(window, first);
+    });
+    CardButton* other = cards[1] == twin ? cards[2] : cards[1];
+    first->click();
+    twin->click();
+    QTRY_VERIFY(first->isHidden() && twin->isHidden());
+    QCOMPARE(first->text(), QString::number(numberOf(window, first))); // the caption stays
+    const std::int16_t clicks = window.form().game().clickcount;
+    for (CardButton* gone : {first, twin}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(gone);
+        QVERIFY(face != nullptr && face->actionInterface() != nullptr);
+        QCOMPARE(face->actionInterface()->actionNames(), QStringList{});
+        QCOMPARE(face->text(QAccessible::Name), QString());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QTest::qWait(300); // longer than a button's animated click
+    QCOMPARE(window.form().game().clickcount, clicks);
+    // A card on the board offers its press and its face-down name.
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(other);
+    QVERIFY(shown->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("Face-down card"));
 }
 
 QTEST_MAIN(QtAccessibility)

@@ -58,8 +58,14 @@ expect_equal "writes-home: the commands run" "$commands" "format test sanitize"
 printf '%s\n' "$out" | grep -q 'written-by-sanitize' ||
     fail "writes-home: .ci/run did not name the file that the run wrote into the home"
 
+# A file written straight into the home, not below a folder of it.
+run_ci writes-home-top FAKE_DEV_WRITES=test FAKE_DEV_WRITES_TOP=1
+expect_equal "writes-home-top: the status of .ci/run" "$status" 1
+printf '%s\n' "$out" | grep -q '^  written-by-test$' ||
+    fail "writes-home-top: .ci/run did not name the file that the run wrote into the home"
+
 if ((failures > 0)); then
     echo "$failures checks of .ci/run failed; its output in each case: $work/*/output.txt" >&2
     exit 1
 fi
-echo ".ci/run: commands, status and home check as expected in 6 cases"
+echo ".ci/run: commands, status and home check as expected in 7 cases"

@@ -642,12 +642,18 @@ def scenario_keyboard(run):
     wait_for(lambda: run.focused() == "game1", 5, "the menu heading has no focus at start")
     run.keys(Keys.ENTER)
     wait_for(lambda: run.focused() == "newgame1", 5, "Enter did not open the Game menu")
-    run.keys(Keys.ARROW_RIGHT)
-    wait_for(lambda: run.focused() == "twin20", 5, "Right did not open the New Game menu")
-    run.keys(Keys.ARROW_DOWN)
-    wait_for(lambda: run.focused() == "twin36", 5, "Down did not reach 36 Twins")
-    run.keys(Keys.ARROW_UP)
-    wait_for(lambda: run.focused() == "twin20", 5, "Up did not reach 20 Twins")
+    # Up and Down go round each menu: Up on its first item goes to its last, Down on its last
+    # to its first.
+    for key, wanted, what in [(Keys.ARROW_UP, "exit1", "Up on New Game"),
+                              (Keys.ARROW_DOWN, "newgame1", "Down on Exit"),
+                              (Keys.ARROW_RIGHT, "twin20", "Right on New Game"),
+                              (Keys.ARROW_UP, "twin36", "Up on 20 Twins"),
+                              (Keys.ARROW_DOWN, "twin20", "Down on 36 Twins"),
+                              (Keys.ARROW_DOWN, "twin36", "Down on 20 Twins"),
+                              (Keys.ARROW_UP, "twin20", "Up on 36 Twins")]:
+        run.keys(key)
+        wait_for(lambda: run.focused() == wanted, 5,
+                 lambda: f"{what} focused {run.focused()!r}, not {wanted!r}")
     started = time.monotonic()
     run.keys(Keys.ENTER)
     wait_for(lambda: len(run.cards()) == 20, 10, "Enter on 20 Twins dealt no board")
@@ -711,7 +717,8 @@ new MutationObserver((changes) => {
     if (!change.target.closest || !change.target.closest('#announcer')) continue;
     for (const node of change.addedNodes) {
       const watched = window.lumenWatched && document.getElementById(window.lumenWatched);
-      window.lumenSpoken.push({text: node.textContent.replace(/\u200b/g, ''),
+      window.lumenSpoken.push({said: node.textContent,
+                               text: node.textContent.replace(/\u200b/g, ''),
                                watched: watched && !watched.hidden ? watched.textContent : ''});
     }
   }
@@ -750,6 +757,12 @@ def scenario_spoken(run):
         expect(a.isdigit() and b.isdigit(), f"the picks were told as {lines}")
         verdict = f"Pair, {a} and {b}" if a == b else f"No pair, {a} and {b}"
         expect([line["text"] for line in lines] == [a, b, verdict], f"the live region said {lines}")
+        # As said, each line differs from the one before it, so that a screen reader that drops
+        # a repeated text still says both numbers of a pair (the repeat carries a zero-width
+        # space, which no voice says).
+        said = [line["said"] for line in lines[:3]]
+        expect(all(x != y for x, y in zip(said, said[1:])),
+               f"the live region said the same text twice in a row, as said: {said!r}")
         expect(lines[1]["watched"] == b, f"the second number was told after its card showed it: {lines}")
         expect(lines[2]["watched"] == "", f"the judgement was told before the pause ended: {lines}")
         return a == b
@@ -990,16 +1003,29 @@ document.addEventListener('click', (e) => {
 
 
 def scenario_held(run):
-    """A held Enter is one press: on the Game heading it opens the menu only, on a card it turns
-    that card only, and the next press is handled at once."""
+    """A held Enter or Space is one press: on the Game heading it opens the menu only, on the
+    New Game item its submenu only, on a card it turns that card only, and the next press is
+    handled at once."""
     run.driver.execute_script(COUNT_CLICKS)
     wait_for(lambda: run.focused() == "game1", 5, "the menu heading has no focus at start")
-    run.hold_key(*ENTER, repeats=25)
-    wait_for(lambda: run.shown("newgame1"), 5, "a held Enter did not open the Game menu")
-    expect(run.cards() == [] and not run.shown("twin20"),
-           f"a held Enter on Game went on into the menu: {len(run.cards())} cards, submenu "
-           f"{'open' if run.shown('twin20') else 'closed'}")
-    run.keys(Keys.ESCAPE)
+    for name, key in [("Enter", ENTER), ("Space", SPACE)]:
+        # On Game: the menu opens on New Game, and no repeat goes on into it; on the New Game
+        # item: its submenu opens on 20 Twins, and nothing is dealt.
+        for where, opened, focus in [(GAME, "newgame1", "newgame1"),
+                                     (NEW_GAME, "twin20", "twin20")]:
+            run.hold_key(*key, repeats=25)
+            wait_for(lambda: run.shown(opened) or run.cards(), 5,
+                     f"a held {name} on {where} opened nothing")
+            time.sleep(0.3)  # what a repeat that went on would do has been done by now
+            state = (f"{len(run.cards())} cards, Game menu "
+                     f"{'open' if run.shown('newgame1') else 'closed'}, New Game menu "
+                     f"{'open' if run.shown('twin20') else 'closed'}, focus on {run.focused()!r}")
+            expect(run.cards() == [] and run.shown(opened) and run.focused() == focus and
+                   (opened == "twin20" or not run.shown("twin20")),
+                   f"a held {name} on {where} pressed more than once: {state}")
+        run.keys(Keys.ESCAPE, Keys.ESCAPE)
+        wait_for(lambda: run.focused() == "game1" and not run.shown("newgame1"), 5,
+                 lambda: f"Escape left the focus on {run.focused()!r}")
     run.deal(20)
     run.keys(Keys.TAB)
     first = run.focused()
@@ -1586,7 +1612,8 @@ def installed(run, version, gone=()):
 
 def scenario_app_update(run):
     """Three builds served in turn at one address by a server that sends no Cache-Control: each
-    visit after a new build's worker has installed shows the new build, whole."""
+    visit after a new build's worker has installed shows the new build, whole; the third, served
+    first with a file missing, installs nothing and leaves the second in charge."""
     work = tempfile.mkdtemp(prefix="lmw-app-")
     try:
         versions = [app_version(run, os.path.join(work, f"v{n}"), f" (build {n})", n)
@@ -1597,6 +1624,9 @@ def scenario_app_update(run):
         os.makedirs(root)
         with StaticServer(root) as server:
             for n, (title, version) in enumerate(versions, 1):
+                if n == 3:
+                    failed_update(run, os.path.join(work, "v3"), os.path.join(root, "game"),
+                                  versions[1], names)
                 serve_copy(os.path.join(work, f"v{n}"), os.path.join(root, "game"))
                 if n == 1:
                     run.open(server.url("game/"))
@@ -1617,6 +1647,41 @@ def scenario_app_update(run):
         run.shot("updated")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# Asks the registration for an update and waits for the new worker's install to end: its state
+# then, "redundant" for an install that failed.
+UPDATE_ENDED = """
+const done = arguments[0];
+navigator.serviceWorker.getRegistration().then((registration) => {
+  if (!registration) return done('no registration');
+  registration.addEventListener('updatefound', () => {
+    const worker = registration.installing;
+    const ended = () => {
+      if (worker.state !== 'installing') done(worker.state);
+    };
+    worker.addEventListener('statechange', ended);
+    ended();
+  });
+  registration.update().catch(() => undefined);
+}, (failure) => done(String(failure)));
+"""
+
+
+def failed_update(run, build, site, before, names):
+    """Serves the new build `build` at `site` with one of its files missing: its install fails
+    whole, and the page keeps the build `before` (title, version) and its cache alone."""
+    serve_copy(build, site)
+    os.remove(os.path.join(site, "icons", sorted(os.listdir(os.path.join(site, "icons")))[-1]))
+    state = run.driver.execute_async_script(UPDATE_ENDED)
+    expect(state == "redundant", f"the new build's worker with a file missing ended {state!r}")
+    ours = [name for name in cache_names(run) if name.startswith("lumen-memory-game ")]
+    expect(len(ours) == 1 and ours[0].endswith(before[1]),
+           f"after an install with a file missing the caches are {ours}, not build "
+           f"{names.index(before[1]) + 1}'s ({before[1]}) alone")
+    run.driver.refresh()
+    wait_for(lambda: run.started() and title_of(run) == before[0], CHANGE_LIMIT,
+             lambda: f"after a failed install the page shows {title_of(run)!r}")
 
 
 def scenario_app_two(run):

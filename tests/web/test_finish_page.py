@@ -105,7 +105,44 @@ class OneFile(unittest.TestCase):
                 self.assertNotIn("data:application/octet-stream", page)
 
 
+def installed_version(program, worker_text):
+    """The cache version of an installed copy made from `program` with a worker `worker_text`,
+    and the worker as served."""
+    with tempfile.TemporaryDirectory(prefix="lumen-finish-") as folder:
+        manifest = os.path.join(folder, "manifest.webmanifest")
+        with open(manifest, "w", encoding="utf-8") as out:
+            out.write('{"name": "T", "theme_color": "#d8e4f8"}')
+        worker = os.path.join(folder, "sw.js")
+        with open(worker, "w", encoding="utf-8") as out:
+            out.write(worker_text)
+        app = os.path.join(folder, "app")
+        version = finish_page.make_app(app, linked_page(program), manifest, worker, [])
+        with open(os.path.join(app, "sw.js"), encoding="utf-8") as source:
+            return version, source.read()
+
+
+WORKER = "const FILES = [@FILES@]; const VERSION = '@VERSION@';\n"
+
+
 class Installed(unittest.TestCase):
+    def test_version_follows_every_file_and_the_worker(self):
+        """Any change to what the copy serves names a new cache; the same copy keeps its own."""
+        base, served = installed_version(PROGRAMS["plain"], WORKER)
+        self.assertIn(f"const VERSION = '{base}';", served)
+        cases = {
+            "the same files and worker": (PROGRAMS["plain"], WORKER, True),
+            "another program": (PROGRAMS["markup"], WORKER, False),
+            "the worker's own text, with the same files": (
+                PROGRAMS["plain"], WORKER + "self.skipWaiting();\n", False),
+        }
+        for name, (program, worker_text, same) in cases.items():
+            with self.subTest(name):
+                version, _ = installed_version(program, worker_text)
+                if same:
+                    self.assertEqual(version, base)
+                else:
+                    self.assertNotEqual(version, base)
+
     def test_installed_copy_keeps_its_script_as_it_is(self):
         program = PROGRAMS["plain"]
         with tempfile.TemporaryDirectory(prefix="lumen-finish-") as folder:

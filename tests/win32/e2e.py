@@ -41,6 +41,8 @@ COMPLETE_TEXT = re.compile(r"^You have completed the game in (\d+) Seconds and (
 WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME = 0x00010000, 0x00020000, 0x00040000
 WS_SYSMENU, WS_CAPTION = 0x00080000, 0x00C00000
 WS_EX_CLIENTEDGE = 0x200
+# Answers of a COM call, as the probe prints them.
+S_OK, S_FALSE, DISP_E_MEMBERNOTFOUND = "00000000", "00000001", "80020003"
 
 
 pixels = design.pixels
@@ -991,6 +993,118 @@ class Run:
         self.card_text(target)
         turned = [i for i, card in self.probe.latest().cards().items() if card.text]
         check(turned == [target], f"after one click the cards {turned} show a number, not card {target} alone")
+        self.menu(1)
+        self.exit_status(0)
+
+    # --- a card that has left the board; hostile messages ------------------------------------
+
+    def take_pair(self):
+        """Turns cards by mouse until a pair has left the board; returns its two cards."""
+        seen = {}  # index -> number, of the cards seen face up
+        while True:
+            shown = self.probe.latest().shown_cards()
+            by_number = {}
+            for index, number in seen.items():
+                if index in shown:
+                    by_number.setdefault(number, []).append(index)
+            pair = next((cards for cards in by_number.values() if len(cards) == 2), None)
+            if pair:
+                first, second = pair
+                self.click_card(first)
+                self.card_text(first)
+                self.click_card(second)
+                self.card_text(second)
+            else:
+                unknown = [i for i in sorted(shown) if i not in seen]
+                first = unknown[0]
+                self.click_card(first)
+                seen[first] = self.card_text(first)
+                second = next((i for i in by_number.get(seen[first], []) if i != first), unknown[1])
+                self.click_card(second)
+                seen[second] = self.card_text(second)
+            self.wait_judged(first, second)
+            if seen.get(first) == seen.get(second):
+                return first, second
+
+    def keep_object(self, hwnd):
+        """What a card's object reads, and then what each of its calls answers (its press
+        included), from the probe's `keep`."""
+        keeper = subprocess.Popen([self.args.wine_run, self.args.probe, "keep", hwnd], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True, encoding="utf-8")
+        with ended_on_leaving(keeper):
+            held = json.loads(keeper.stdout.readline() or "null")
+            check(held is not None, f"the probe took no object of window {hwnd}")
+            keeper.stdin.write("again\n")
+            keeper.stdin.flush()
+            after = json.loads(keeper.stdout.readline() or "null")
+            check(after is not None, f"the probe read nothing of window {hwnd}'s calls")
+            keeper.wait(timeout=30)
+        self.log.write(json.dumps({"object": hwnd, "held": held, "after": after}) + "\n")
+        return held, after["calls"]
+
+    def scenario_leftcard(self):
+        """A card that has left the board (a pair taken) answers through MSAA with no number and
+        no default action, and its press fails and turns nothing; a card on the board offers
+        its press, which turns it."""
+        self.deal(20)
+        first, second = self.take_pair()
+        cards = self.probe.latest().cards()
+        check(not cards[first].visible and not cards[second].visible, "the pair is still on the board")
+        check(cards[first].text, f"card {first} that left no longer holds its caption")
+        for index in (first, second):
+            held, calls = self.keep_object(cards[index].hwnd)
+            check(held["name"] == "" and held["defaultAction"] == "",
+                  f"card {index}, which has left the board, reads {held['name']!r} and offers "
+                  f"{held['defaultAction']!r}")
+            answers = {call: (calls[call]["hr"], calls[call].get("text")) for call in ("name", "defaultAction")}
+            check(answers == {"name": (S_FALSE, ""), "defaultAction": (S_FALSE, "")},
+                  f"card {index}, which has left the board, answers {answers}, not S_FALSE and no text")
+            press = calls["doDefaultAction"]["hr"]
+            check(press == DISP_E_MEMBERNOTFOUND,
+                  f"the press of card {index}, which has left the board, answered {press}")
+        time.sleep(0.5)  # a press posted would have turned a card by now
+        turned = [i for i, card in self.probe.latest().cards().items() if card.visible and card.text]
+        check(turned == [], f"after the presses of a pair that left, the cards {turned} show a number")
+        on_board = sorted(self.probe.latest().shown_cards())[0]
+        held, calls = self.keep_object(self.probe.latest().cards()[on_board].hwnd)
+        check((held["name"], held["defaultAction"]) == ("Face-down card", "Press"),
+              f"card {on_board} on the board reads {held['name']!r} and offers {held['defaultAction']!r}")
+        check(calls["doDefaultAction"]["hr"] == S_OK, f"the press of card {on_board} answered "
+              f"{calls['doDefaultAction']['hr']}")
+        self.card_text(on_board)
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_hostile(self):
+        """Messages that carry pointers and handles, posted and sent by another program with null
+        and garbage in them, before a deal and on a dealt board: the program lives on, its window
+        stays where and as it was, and a whole game is then played to its end."""
+        before = self.probe.latest().main()
+        reports = []
+        for when in ("before a deal", "on a dealt board"):
+            if reports:
+                self.deal(20)
+            out = subprocess.run([self.args.wine_run, self.args.probe, "hostile"], env=self.env,
+                                 capture_output=True, text=True, encoding="utf-8", timeout=120)
+            report = json.loads(out.stdout.splitlines()[-1]) if out.stdout.strip() else None
+            self.log.write(json.dumps({"hostile": report, "when": when}) + "\n")
+            check(self.game.poll() is None, f"the game ended ({self.game.poll()}) under the messages "
+                  f"posted {when}: {report}")
+            check(report is not None and report["answers"],
+                  f"the game did not answer after the messages posted {when}: {report}, {out.stderr[-500:]}")
+            check(report["posted"] > 0, f"no message could be posted {when}: {report}")
+            reports.append(report)
+        print(f"messages posted: {reports[-1]['postedMessages']}; "
+              f"{reports[-1]['posted']} posted, {reports[-1]['refused']} refused, {reports[-1]['sent']} sent")
+        after = self.probe.latest().main()
+        check((after.left, after.top, after.right, after.bottom, after.text) ==
+              (before.left, before.top, before.right, before.bottom, before.text),
+              f"the window moved or changed: {before} then {after}")
+        # Still playable: the board as dealt, then the whole game.
+        self.deal(20)
+        self.play(lambda index: self.click_card(index))
+        self.check_completion()
         self.menu(1)
         self.exit_status(0)
 

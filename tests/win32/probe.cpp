@@ -14,6 +14,11 @@
 //   probe flood         waits for the judgement pause (two cards show a number), posts 10,000
 //                       clicks and key presses on six cards and then WM_CLOSE, and prints
 //                       what it posted and whether the pause still held when it was done
+//   probe hostile       posts to the game's window, its board and a card every message that
+//                       carries a pointer (or a handle), with null and garbage in it, as a
+//                       careless or hostile program may; sends the ones that Wine passes on
+//                       as they are; prints what was posted and sent, and whether the game
+//                       still answers
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <oleacc.h>
 #include <string>
@@ -591,6 +597,177 @@ int flood() {
     return 0;
 }
 
+// Messages whose lParam (or wParam) another program may fill with anything: those that carry a
+// pointer to a structure or a text, and those that carry a handle or a callback.
+struct Hostile {
+    UINT message;
+    const char* name;
+};
+constexpr Hostile kHostile[] = {
+    {WM_DPICHANGED, "WM_DPICHANGED"},
+    {WM_DRAWITEM, "WM_DRAWITEM"},
+    {WM_MEASUREITEM, "WM_MEASUREITEM"},
+    {WM_DELETEITEM, "WM_DELETEITEM"},
+    {WM_COMPAREITEM, "WM_COMPAREITEM"},
+    {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
+    {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+    {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+    {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+    {WM_NOTIFY, "WM_NOTIFY"},
+    {WM_SETTINGCHANGE, "WM_SETTINGCHANGE"},
+    {WM_STYLECHANGING, "WM_STYLECHANGING"},
+    {WM_STYLECHANGED, "WM_STYLECHANGED"},
+    {WM_NCCREATE, "WM_NCCREATE"},
+    {WM_CREATE, "WM_CREATE"},
+    {WM_SETTEXT, "WM_SETTEXT"},
+    {WM_GETTEXT, "WM_GETTEXT"},
+    {WM_COPYDATA, "WM_COPYDATA"},
+    {WM_HELP, "WM_HELP"},
+    {WM_CTLCOLORSTATIC, "WM_CTLCOLORSTATIC"},
+    {WM_CTLCOLORBTN, "WM_CTLCOLORBTN"},
+    {WM_ERASEBKGND, "WM_ERASEBKGND"},
+    {WM_TIMER, "WM_TIMER"},
+    {WM_GETOBJECT, "WM_GETOBJECT"},
+    {WM_SETFONT, "WM_SETFONT"},
+};
+
+BOOL CALLBACK firstCard(HWND hwnd, LPARAM data) {
+    if (classOf(hwnd) == L"LumenCard" && IsWindowVisible(hwnd) != 0) {
+        *reinterpret_cast<HWND*>(data) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK board(HWND hwnd, LPARAM data) {
+    if (classOf(hwnd) == L"LumenPictureBox") {
+        *reinterpret_cast<HWND*>(data) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int hostile() {
+    HWND main = FindWindowW(kGameClass, nullptr);
+    if (main == nullptr) {
+        std::fprintf(stderr, "no game window\n");
+        return 1;
+    }
+    HWND picture = nullptr;
+    EnumChildWindows(main, board, reinterpret_cast<LPARAM>(&picture));
+    HWND card = nullptr;
+    EnumChildWindows(main, firstCard, reinterpret_cast<LPARAM>(&card));
+    const HWND targets[] = {main, picture, card};
+    // Null, a low address, an address no program maps, one of this process (meaningless in the
+    // game's), and all bits set.
+    static RECT mine{0, 0, 100, 100};
+    const LPARAM garbage[] = {0, 0x10, static_cast<LPARAM>(0x00007ff0deadbeefLL),
+                              reinterpret_cast<LPARAM>(&mine), ~LPARAM{0}};
+    const WPARAM wordsOf[] = {0, MAKEWPARAM(0, 0), MAKEWPARAM(96, 96), MAKEWPARAM(192, 192),
+                              ~WPARAM{0}};
+    int posted = 0, refused = 0, sent = 0, tried = 0;
+    std::string postedNames;
+    for (HWND target : targets) {
+        if (target == nullptr) {
+            continue;
+        }
+        for (const Hostile& h : kHostile) {
+            bool any = false;
+            for (const LPARAM lParam : garbage) {
+                for (const WPARAM wParam : wordsOf) {
+                    ++tried;
+                    if (PostMessageW(target, h.message, wParam, lParam) != 0) {
+                        ++posted;
+                        any = true;
+                    } else {
+                        ++refused;
+                    }
+                }
+            }
+            if (any && postedNames.find(h.name) == std::string::npos) {
+                postedNames += std::string(postedNames.empty() ? "\"" : ",\"") + h.name + "\"";
+            }
+        }
+    }
+    // The messages that Wine passes from one process to another as they are (it copies the
+    // structures of the others, and would read the garbage here): sent, too, with null and
+    // garbage.
+    const UINT passedOn[] = {WM_DPICHANGED, WM_NOTIFY, WM_TIMER, WM_CTLCOLORSTATIC, WM_ERASEBKGND};
+    for (HWND target : targets) {
+        if (target == nullptr) {
+            continue;
+        }
+        for (const UINT message : passedOn) {
+            for (const LPARAM lParam : garbage) {
+                for (const WPARAM wParam : wordsOf) {
+                    DWORD_PTR result = 0;
+                    sent += SendMessageTimeoutW(target, message, wParam, lParam,
+                                                SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result) != 0;
+                }
+            }
+        }
+    }
+    // The messages whose structure Wine copies from this process to the game's: sent with
+    // structures of garbage, and with the game's own card and a garbage window in them.
+    alignas(16) static unsigned char junk[512];
+    for (std::size_t i = 0; i < sizeof junk; ++i) {
+        junk[i] = static_cast<unsigned char>(0xa5 ^ (i * 37));
+    }
+    DRAWITEMSTRUCT drawn{};
+    std::memcpy(&drawn, junk, sizeof drawn);
+    drawn.CtlType = ODT_BUTTON;
+    DRAWITEMSTRUCT ours = drawn;
+    if (card != nullptr) {
+        ours.hwndItem = card;
+        ours.CtlID = static_cast<UINT>(GetWindowLongPtrW(card, GWLP_ID));
+    }
+    wchar_t setting[] = L"ImmersiveColorSet";
+    wchar_t buffer[64] = {};
+    struct Copied {
+        UINT message;
+        WPARAM wParam;
+        const void* data;
+    };
+    const Copied copied[] = {
+        {WM_DRAWITEM, 0, &drawn},
+        {WM_DRAWITEM, 0, &ours},
+        {WM_MEASUREITEM, 0, junk},
+        {WM_DELETEITEM, 0, junk},
+        {WM_COMPAREITEM, 0, junk},
+        {WM_GETMINMAXINFO, 0, junk},
+        {WM_WINDOWPOSCHANGING, 0, junk},
+        {WM_WINDOWPOSCHANGED, 0, junk},
+        {WM_NCCALCSIZE, FALSE, junk},
+        {WM_STYLECHANGING, static_cast<WPARAM>(GWL_STYLE), junk},
+        {WM_STYLECHANGED, static_cast<WPARAM>(GWL_EXSTYLE), junk},
+        {WM_SETTINGCHANGE, 0, setting},
+        {WM_SETTINGCHANGE, SPI_SETWORKAREA, nullptr},
+        {WM_GETTEXT, 64, buffer},
+        {WM_HELP, 0, junk},
+    };
+    for (HWND target : targets) {
+        if (target == nullptr) {
+            continue;
+        }
+        for (const Copied& c : copied) {
+            DWORD_PTR result = 0;
+            sent +=
+                SendMessageTimeoutW(target, c.message, c.wParam, reinterpret_cast<LPARAM>(c.data),
+                                    SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result) != 0;
+        }
+    }
+    // Still there, and answering: a message sent after all that posted ones is handled.
+    DWORD_PTR answer = 0;
+    const bool answers = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                             10000, &answer) != 0;
+    std::printf("{\"tried\":%d,\"posted\":%d,\"refused\":%d,\"sent\":%d,\"answers\":%s,"
+                "\"targets\":%d,\"postedMessages\":[%s]}\n",
+                tried, posted, refused, sent, answers ? "true" : "false",
+                (main != nullptr) + (picture != nullptr) + (card != nullptr), postedNames.c_str());
+    std::fflush(stdout);
+    return answers ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -613,11 +790,14 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring(argv[1]) == L"flood") {
         return flood();
     }
+    if (argc == 2 && std::wstring(argv[1]) == L"hostile") {
+        return hostile();
+    }
     if (argc == 3 && std::wstring(argv[1]) == L"close") {
         const auto value = static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16));
         return PostMessageW(reinterpret_cast<HWND>(value), WM_CLOSE, 0, 0) != 0 ? 0 : 1;
     }
     std::fprintf(stderr, "usage: probe watch | probe close HWND | probe listen | probe names | "
-                         "probe keep HWND | probe flood\n");
+                         "probe keep HWND | probe flood | probe hostile\n");
     return 64;
 }

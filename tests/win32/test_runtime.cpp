@@ -1171,30 +1171,137 @@ TEST_F(Win32RuntimeTest, aCardsObjectAnswersNothingOnceItsCardHasGoneThoughItsWi
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{2}));
 }
 
-TEST_F(Win32RuntimeTest, aHiddenCardsPressFailsAndClicksNothing) {
+TEST_F(Win32RuntimeTest, aHiddenCardOffersNoPressAndNoNumberAndClicksNothing) {
     const Control card = shownCard(3);
+    rt().setCaption(card, "7");
+    settle();
     const HeldObject object(rt().cardWindow(3));
     ASSERT_NE(object.object, nullptr);
     BSTR text = nullptr;
     ASSERT_EQ(object.object->get_accDefaultAction(selfChild(), &text), S_OK);
     EXPECT_EQ(takeText(text), L"Press");
+    text = nullptr;
+    ASSERT_EQ(object.object->get_accName(selfChild(), &text), S_OK);
+    EXPECT_EQ(takeText(text), L"7");
     std::vector<std::int16_t> clicks;
     rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    // Hidden as a pair is, laid out or not yet.
+    // Hidden as a pair is, laid out or not yet: it keeps its caption, but tells no number and
+    // offers no default action, as on Qt.
     for (const bool laidOut : {false, true}) {
         SCOPED_TRACE(laidOut ? "hidden on the screen" : "hidden, the layout pending");
         rt().setVisible(card, kFalse);
         if (laidOut) {
             settle();
         }
-        EXPECT_EQ(object.object->accDoDefaultAction(selfChild()), E_FAIL);
+        text = nullptr;
+        EXPECT_EQ(object.object->get_accDefaultAction(selfChild(), &text), S_FALSE);
+        EXPECT_EQ(takeText(text), L"");
+        text = nullptr;
+        EXPECT_EQ(object.object->get_accName(selfChild(), &text), S_FALSE);
+        EXPECT_EQ(takeText(text), L"");
+        EXPECT_EQ(object.object->accDoDefaultAction(selfChild()), DISP_E_MEMBERNOTFOUND);
+        EXPECT_EQ(rt().caption(card), "7");
         rt().setVisible(card, kTrue);
         settle();
     }
+    text = nullptr;
+    ASSERT_EQ(object.object->get_accName(selfChild(), &text), S_OK);
+    EXPECT_EQ(takeText(text), L"7");
     // Shown, it takes the press: the one click made.
     ASSERT_EQ(object.object->accDoDefaultAction(selfChild()), S_OK);
     EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{3}));
+}
+
+// Messages that the system sends with a pointer, sent or posted by another program with null or
+// garbage in it: nothing crashes, the window keeps its place, size and DPI, and the board is
+// drawn and clicked as before.
+TEST_F(Win32RuntimeTest, messagesWithNullOrGarbagePointersChangeNothing) {
+    const Control card = shownCard(1);
+    rt().setBackColor(card, kReveal);
+    settle();
+    HWND main = form_->handle();
+    HWND cardWindow = rt().cardWindow(1);
+    RECT before{};
+    GetWindowRect(main, &before);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    const long cardWidth = rectInParent(cardWindow).right - rectInParent(cardWindow).left;
+    // A window of another program on the board, which is no card.
+    HWND stranger = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, picture(), nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stranger, nullptr);
+    RECT onScreen{before.left + 10, before.top + 10, before.right + 300, before.bottom + 300};
+    DRAWITEMSTRUCT strangers{};
+    strangers.CtlType = ODT_BUTTON;
+    strangers.hwndItem = stranger;
+    DRAWITEMSTRUCT wrongId = strangers;
+    wrongId.hwndItem = cardWindow;
+    wrongId.CtlID = 7;
+    DRAWITEMSTRUCT noWindow = strangers;
+    noWindow.hwndItem = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7ff0dead));
+    CREATESTRUCTW create{};
+    create.lpCreateParams = reinterpret_cast<void*>(static_cast<UINT_PTR>(0x10));
+    const LPARAM garbage[] = {0, 0x10, static_cast<LPARAM>(0x00007ff0deadbee0LL), ~LPARAM{0} << 4};
+    struct Sent {
+        HWND to;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* what;
+    };
+    std::vector<Sent> sent;
+    for (const LPARAM bad : garbage) {
+        for (const WPARAM dpis : {MAKEWPARAM(192, 192), MAKEWPARAM(dpi, dpi), WPARAM{0}}) {
+            sent.push_back({main, WM_DPICHANGED, dpis, bad, "WM_DPICHANGED, garbage"});
+        }
+        sent.push_back({picture(), WM_DRAWITEM, 0, bad, "WM_DRAWITEM, garbage"});
+        sent.push_back({main, WM_NCCREATE, 0, bad, "WM_NCCREATE, garbage"});
+        const UINT others[] = {WM_MEASUREITEM, WM_GETMINMAXINFO, WM_NOTIFY, WM_SETTINGCHANGE,
+                               WM_CTLCOLORSTATIC};
+        for (const UINT other : others) {
+            sent.push_back({main, other, 0, bad, "another message, garbage"});
+        }
+    }
+    // Readable, but not the system's: another DPI than the window has, its own DPI again, a
+    // place on no screen, a card that is not there.
+    sent.push_back({main, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&onScreen),
+                    "WM_DPICHANGED, another DPI than the window's"});
+    sent.push_back({main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&onScreen),
+                    "WM_DPICHANGED, the window's own DPI"});
+    sent.push_back({picture(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&strangers),
+                    "WM_DRAWITEM, a window that is no card"});
+    sent.push_back({picture(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&wrongId),
+                    "WM_DRAWITEM, a card with another id"});
+    sent.push_back(
+        {picture(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&noWindow), "WM_DRAWITEM, no window"});
+    sent.push_back({main, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create),
+                    "WM_NCCREATE, once the window is made"});
+    for (const Sent& s : sent) {
+        SCOPED_TRACE(s.what);
+        SendMessageW(s.to, s.message, s.wParam, s.lParam);
+        PostMessageW(s.to, s.message, s.wParam, s.lParam);
+        pumpFor(1);
+    }
+    pumpFor(100);
+    DestroyWindow(stranger);
+    RECT after{};
+    GetWindowRect(main, &after);
+    EXPECT_TRUE(EqualRect(&before, &after) != 0)
+        << "the window moved or changed its size: (" << before.left << ", " << before.top << ", "
+        << before.right << ", " << before.bottom << ") to (" << after.left << ", " << after.top
+        << ", " << after.right << ", " << after.bottom << ")";
+    EXPECT_EQ(rectInParent(cardWindow).right - rectInParent(cardWindow).left, cardWidth)
+        << "the cards changed their size";
+    EXPECT_EQ(reinterpret_cast<window::win32::frmmain*>(GetWindowLongPtrW(main, GWLP_USERDATA)),
+              form_.get());
+    InvalidateRect(cardWindow, nullptr, TRUE);
+    pumpFor(100);
+    EXPECT_EQ(pixelOf(cardWindow, 10, 10), RGB(80, 138, 226)) << "the card is drawn as before";
+    std::vector<std::int16_t> clicks;
+    rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
+    SendMessageW(cardWindow, BM_CLICK, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return !clicks.empty(); }, 3000));
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{1}));
 }
 
 TEST_F(Win32RuntimeTest, theBoardTellsScreenReadersThatItsCardsChanged) {

@@ -197,7 +197,7 @@ TEST(NarrationCompletion, TheLastPairIsFollowedByTheMessageAsShown) {
     }
 }
 
-TEST(NarrationPlaces, EveryCardHasItsGridPlace) {
+TEST(NarrationPlaces, EveryCardHasItsGridPlaceAndItsNeighbours) {
     struct Case {
         const Board& board;
         int rows;
@@ -217,6 +217,22 @@ TEST(NarrationPlaces, EveryCardHasItsGridPlace) {
                 << "card " << index << " at position " << position;
             EXPECT_EQ(f.narration().placeText(index),
                       "row " + std::to_string(row) + ", column " + std::to_string(column));
+            // The arrow keys' neighbours on the full board: one row or column on, none past
+            // an edge (a 4 by 5 board tells rows from columns, as a square one cannot).
+            const auto cardAt = [&](int r, int col) -> std::int16_t {
+                if (r < 1 || r > c.rows || col < 1 || col > c.columns) {
+                    return 0;
+                }
+                return f.game.cardorder(static_cast<std::int16_t>((r - 1) * c.columns + col));
+            };
+            EXPECT_EQ(f.narration().neighbour(index, 0, 1), cardAt(row, column + 1))
+                << "Right from row " << row << ", column " << column;
+            EXPECT_EQ(f.narration().neighbour(index, 0, -1), cardAt(row, column - 1))
+                << "Left from row " << row << ", column " << column;
+            EXPECT_EQ(f.narration().neighbour(index, 1, 0), cardAt(row + 1, column))
+                << "Down from row " << row << ", column " << column;
+            EXPECT_EQ(f.narration().neighbour(index, -1, 0), cardAt(row - 1, column))
+                << "Up from row " << row << ", column " << column;
         }
         EXPECT_FALSE(f.narration().place(0).has_value());
         EXPECT_EQ(f.narration().placeText(37), "");

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace window::qt {
 
@@ -294,6 +295,17 @@ void frmmain::centreOnceFramed() {
     centreFramed();
 }
 
+namespace {
+
+// The place of a frame centred on the screen's available area; one larger than that area (a
+// large scale factor on a small screen) keeps its top-left corner, title bar and menu bar, on it.
+QPoint placeOn(QRect frame, const QRect& available) {
+    frame.moveCenter(available.center());
+    return QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
+}
+
+} // namespace
+
 void frmmain::centreFramed() {
     const QScreen* current = screen();
     if (current == nullptr || !atFirstPlace()) {
@@ -301,9 +313,12 @@ void frmmain::centreFramed() {
     }
     // The native window's reading of the frame: the widget learns a frame only with the
     // window's next move or resize, which a frame told late does not bring.
-    QRect frame = windowHandle()->frameGeometry();
-    frame.moveCenter(current->availableGeometry().center());
-    windowHandle()->setFramePosition(frame.topLeft());
+    // The window's own place below its frame's top-left corner: asked for as the frame's place
+    // (setFramePosition), a window taller than the screen was left where the window manager
+    // had put it, its title bar off the top.
+    const QPoint place = placeOn(windowHandle()->frameGeometry(), current->availableGeometry());
+    const QMargins margins = windowHandle()->frameMargins();
+    windowHandle()->setPosition(place + QPoint(margins.left(), margins.top()));
 }
 
 bool frmmain::atFirstPlace() const {
@@ -326,9 +341,7 @@ void frmmain::closeEvent(QCloseEvent* event) {
 
 void frmmain::centre() {
     if (const QScreen* current = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(current->availableGeometry().center());
-        move(frame.topLeft());
+        move(placeOn(frameGeometry(), current->availableGeometry()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "window/qt/startup.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -30,18 +31,60 @@ bool preferWayland(int argc, char* argv[]) {
     return qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
-// The toolkit's messages while it opens the display are held back: when no display can be
-// opened it would abort with several lines that speak of reinstalling; the program says so in
-// one line and ends with status 1 instead. When the display opens, they are shown after all.
+// The toolkit's messages while it opens the display are held back: when no platform plugin
+// starts it would abort with several lines that speak of reinstalling; the program tells what
+// failed in one line and ends with status 1 instead. When the display opens, they are shown
+// after all.
 QStringList heldMessages;
+
+// The one line that tells why the toolkit could not start, from what it said before it gave
+// up (`fatal`, its last words, lists the plugins that are installed).
+QString startFailure(const QString& fatal) {
+    static const QRegularExpression notFound(
+        QStringLiteral(R"re(Could not find the Qt platform plugin "([^"]*)")re"));
+    static const QRegularExpression notLoaded(
+        QStringLiteral(R"re(Could not load the Qt platform plugin "([^"]*)")re"));
+    static const QRegularExpression noDisplay(
+        QStringLiteral("could not connect to display|wl_display|cannot open display"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression installed(
+        QStringLiteral(R"(Available platform plugins are: ([^\n]*?)\.?\s*$)"));
+    QStringList missing;
+    QStringList failed;
+    QString reason;
+    bool displayFailed = false;
+    for (const QString& message : std::as_const(heldMessages)) {
+        if (const auto match = notFound.match(message); match.hasMatch()) {
+            missing.append(match.captured(1));
+        } else if (const auto loaded = notLoaded.match(message); loaded.hasMatch()) {
+            failed.append(loaded.captured(1));
+        } else {
+            reason = message.simplified();
+            displayFailed = displayFailed || noDisplay.match(message).hasMatch();
+        }
+    }
+    const auto quoted = [](const QStringList& names) {
+        return QStringLiteral("\"") + names.join(QStringLiteral("\", \"")) + QStringLiteral("\"");
+    };
+    if (!missing.isEmpty()) {
+        const auto plugins = installed.match(fatal);
+        return QStringLiteral("the Qt platform plugin %1 is not installed (QT_QPA_PLATFORM or "
+                              "-platform names it; installed: %2)")
+            .arg(quoted(missing),
+                 plugins.hasMatch() ? plugins.captured(1) : QStringLiteral("none found"));
+    }
+    if (displayFailed || failed.isEmpty()) {
+        return QStringLiteral("no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
+                              "a running desktop)");
+    }
+    return QStringLiteral("the Qt platform plugin %1 could not start%2")
+        .arg(quoted(failed), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
 
 void holdStartMessage(QtMsgType type, const QMessageLogContext& /*context*/,
                       const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs(
-            "lumen-memory-game: no display could be opened (DISPLAY or WAYLAND_DISPLAY must name "
-            "a running desktop)\n",
-            stderr);
+        std::fprintf(stderr, "lumen-memory-game: %s\n", qPrintable(startFailure(message)));
         std::_Exit(1);
     }
     heldMessages.append(message);

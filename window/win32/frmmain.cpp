@@ -2,6 +2,7 @@
 #include "window/win32/frmmain.h"
 
 #include "platform/fault.h"
+#include "platform/win32/messagedata.h"
 #include "platform/win32/wintext.h"
 #include "window/design.h"
 
@@ -242,9 +243,13 @@ void frmmain::dispatch(Event event, std::int16_t index) {
 }
 
 LRESULT CALLBACK frmmain::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    // The window's own creation, once: a WM_NCCREATE that another program posts later finds
+    // the window made.
+    if (message == WM_NCCREATE && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
+        if (const auto* create = platform::win32::messageData<CREATESTRUCTW>(lParam)) {
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
     }
     auto* self = reinterpret_cast<frmmain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self == nullptr || !self->runtime_) {
@@ -296,9 +301,18 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
+        // Only the system's own: the DPI that the window has now, new to it, and a place for
+        // it on a screen. Another program may post this message with anything in it.
+        const int dpi = HIWORD(wParam);
+        const auto* suggested = platform::win32::messageData<RECT>(lParam);
+        if (suggested == nullptr || dpi != LOWORD(wParam) || dpi == dpi_ ||
+            dpi != windowDpi(window_) || suggested->right <= suggested->left ||
+            suggested->bottom <= suggested->top ||
+            MonitorFromRect(suggested, MONITOR_DEFAULTTONULL) == nullptr) {
+            break;
+        }
+        dpi_ = dpi;
         runtime_->setDpi(dpi_);
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
