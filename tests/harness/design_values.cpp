@@ -44,6 +44,11 @@ std::string rgb(platform::Colour colour) {
            std::to_string((word >> 16U) & 0xFFU) + "]";
 }
 
+std::string rgb(platform::Rgb colour) {
+    return "[" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " +
+           std::to_string(colour.blue) + "]";
+}
+
 std::string list(std::initializer_list<double> values) {
     std::string out = "[";
     for (const double value : values) {
@@ -98,6 +103,7 @@ std::string font(const design::Font& f) {
 
 int main() {
     const auto& system = design::kSystemColourValues;
+    const platform::SystemPalette& own = design::kContrast.ownHighContrast;
     const std::string json = object(
         {
             {"title", quoted(design::kTitle)},
@@ -119,6 +125,16 @@ int main() {
                                        {"edge_shadow", rgb(system.edgeShadow)},
                                        {"edge_light", rgb(system.edgeLight)},
                                        {"edge_highlight", rgb(system.edgeHighlight)}})},
+            {"contrast",
+             object({{"own_high_contrast", object({{"window", rgb(own.window)},
+                                                   {"window_text", rgb(own.windowText)},
+                                                   {"button", rgb(own.button)},
+                                                   {"button_text", rgb(own.buttonText)},
+                                                   {"highlight", rgb(own.highlight)},
+                                                   {"highlight_text", rgb(own.highlightText)}})},
+                     {"more_contrast_edge", rgb(design::kContrast.moreContrastEdge)},
+                     {"edge_pixels", std::to_string(platform::kContrastEdgePixels)},
+                     {"text_ratio", number(platform::kHighContrastTextRatio)}})},
             {"card", measure({game::kCardWidth, game::kCardHeight})},
             {"pitch", measure({game::kColumnPitch, game::kRowPitch})},
             {"board",
