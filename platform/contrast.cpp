@@ -43,7 +43,7 @@ bool isHighContrast(const SystemPalette& palette) {
 Scheme chooseScheme(const ContrastReport& report) {
     if (report.highContrast) {
         return !report.palette || isHighContrast(*report.palette) ? Scheme::System
-                                                                   : Scheme::OwnHighContrast;
+                                                                  : Scheme::OwnHighContrast;
     }
     return report.moreContrast ? Scheme::MoreContrast : Scheme::Design;
 }
@@ -82,7 +82,10 @@ const SystemPalette& paletteOf(Scheme scheme, const ContrastReport& report,
     if (scheme == Scheme::System && report.palette) {
         return *report.palette;
     }
-    return design.ownHighContrast;
+    constexpr double kDarkWindow = 0.18; // as far from black as from white, by contrast
+    return report.palette && relativeLuminance(report.palette->window) < kDarkWindow
+               ? design.ownHighContrastDark
+               : design.ownHighContrast;
 }
 
 } // namespace platform

@@ -56,9 +56,9 @@ struct ContrastReport {
 };
 
 enum class Scheme : std::uint8_t {
-    Design,       // the design's colours, texts and edges included, whatever the system's
-    MoreContrast, // the design's fills, and a face-down card's edge that stands out
-    System,       // the system's high-contrast colours
+    Design,          // the design's colours, texts and edges included, whatever the system's
+    MoreContrast,    // the design's fills, and a face-down card's edge that stands out
+    System,          // the system's high-contrast colours
     OwnHighContrast, // high contrast is asked for but the system's colours are no such set:
                      // the design's own high-contrast palette
 };
@@ -73,11 +73,12 @@ inline bool isHighContrast(Scheme scheme) {
 bool namesHighContrast(std::string_view name);
 
 // What the window's design gives the schemes: the colour word of a turned card (a card in any
-// other colour is face down), its own high-contrast palette, and the edge of a face-down card
-// where more contrast is asked for.
+// other colour is face down), its own high-contrast palettes, dark on light and light on dark,
+// and the edge of a face-down card where more contrast is asked for.
 struct ContrastDesign {
     Colour revealedCard;
     SystemPalette ownHighContrast;
+    SystemPalette ownHighContrastDark;
     Rgb moreContrastEdge;
 };
 
@@ -99,7 +100,8 @@ struct SurfaceColours {
 SurfaceColours highContrastColours(Surface surface, const SystemPalette& palette);
 
 // The palette that a high-contrast scheme draws from: the system's, or the design's own (also
-// where the runtime read no colours of the system's).
+// where the runtime read no colours of the system's), light on dark where the system's window
+// is dark.
 const SystemPalette& paletteOf(Scheme scheme, const ContrastReport& report,
                                const ContrastDesign& design);
 

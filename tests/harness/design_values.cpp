@@ -103,7 +103,14 @@ std::string font(const design::Font& f) {
 
 int main() {
     const auto& system = design::kSystemColourValues;
-    const platform::SystemPalette& own = design::kContrast.ownHighContrast;
+    const auto palette = [](const platform::SystemPalette& own) {
+        return object({{"window", rgb(own.window)},
+                       {"window_text", rgb(own.windowText)},
+                       {"button", rgb(own.button)},
+                       {"button_text", rgb(own.buttonText)},
+                       {"highlight", rgb(own.highlight)},
+                       {"highlight_text", rgb(own.highlightText)}});
+    };
     const std::string json = object(
         {
             {"title", quoted(design::kTitle)},
@@ -126,12 +133,8 @@ int main() {
                                        {"edge_light", rgb(system.edgeLight)},
                                        {"edge_highlight", rgb(system.edgeHighlight)}})},
             {"contrast",
-             object({{"own_high_contrast", object({{"window", rgb(own.window)},
-                                                   {"window_text", rgb(own.windowText)},
-                                                   {"button", rgb(own.button)},
-                                                   {"button_text", rgb(own.buttonText)},
-                                                   {"highlight", rgb(own.highlight)},
-                                                   {"highlight_text", rgb(own.highlightText)}})},
+             object({{"own_high_contrast", palette(design::kContrast.ownHighContrast)},
+                     {"own_high_contrast_dark", palette(design::kContrast.ownHighContrastDark)},
                      {"more_contrast_edge", rgb(design::kContrast.moreContrastEdge)},
                      {"edge_pixels", std::to_string(platform::kContrastEdgePixels)},
                      {"text_ratio", number(platform::kHighContrastTextRatio)}})},

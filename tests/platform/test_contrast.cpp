@@ -3,7 +3,6 @@
 #include "window/design.h"
 
 #include <gtest/gtest.h>
-
 #include <string_view>
 #include <vector>
 
@@ -22,21 +21,21 @@ constexpr Rgb rgbOf(platform::Colour word) {
 }
 
 // Palettes as the runtimes read them: window, its text, button, its text, selection, its text.
-const SystemPalette kWindowsBlack{{0, 0, 0},        {255, 255, 255}, {0, 0, 0},
-                                  {255, 255, 255},  {26, 235, 255},  {0, 0, 0}};
-const SystemPalette kWindowsWhite{{255, 255, 255}, {0, 0, 0},      {255, 255, 255},
-                                  {0, 0, 0},       {55, 0, 110},   {255, 255, 255}};
+const SystemPalette kWindowsBlack{{0, 0, 0},       {255, 255, 255}, {0, 0, 0},
+                                  {255, 255, 255}, {26, 235, 255},  {0, 0, 0}};
+const SystemPalette kWindowsWhite{{255, 255, 255}, {0, 0, 0},    {255, 255, 255},
+                                  {0, 0, 0},       {55, 0, 110}, {255, 255, 255}};
 const SystemPalette kYellowOnBlack{{0, 0, 0},     {255, 255, 0}, {0, 0, 0},
                                    {255, 255, 0}, {0, 255, 255}, {0, 0, 0}};
-const SystemPalette kFusion{{239, 239, 239}, {0, 0, 0},       {239, 239, 239},
-                            {0, 0, 0},       {48, 140, 198},  {255, 255, 255}};
+const SystemPalette kFusion{{239, 239, 239}, {0, 0, 0},      {239, 239, 239},
+                            {0, 0, 0},       {48, 140, 198}, {255, 255, 255}};
 const SystemPalette kBreezeDark{{32, 35, 38},    {252, 252, 252}, {49, 54, 59},
                                 {252, 252, 252}, {61, 174, 233},  {252, 252, 252}};
 // Readable texts, but a selection no different from a button, and a button text as dark as the
 // window around the button.
 const SystemPalette kSameSelection{{255, 255, 255}, {0, 0, 0}, {0, 0, 0},
                                    {255, 255, 255}, {0, 0, 0}, {255, 255, 255}};
-const SystemPalette kEdgeLikeBoard{{255, 255, 255}, {0, 0, 0},    {0, 0, 0},
+const SystemPalette kEdgeLikeBoard{{255, 255, 255}, {0, 0, 0},     {0, 0, 0},
                                    {250, 250, 250}, {255, 255, 0}, {0, 0, 0}};
 
 TEST(ContrastRatio, measuresAsWcagDoes) {
@@ -72,6 +71,7 @@ TEST(HighContrastPalette, isOneWhoseTextsEdgesAndSelectionStandOut) {
         {"Windows' High Contrast White", kWindowsWhite, true},
         {"yellow on black", kYellowOnBlack, true},
         {"the design's own", window::design::kContrast.ownHighContrast, true},
+        {"the design's own, light on dark", window::design::kContrast.ownHighContrastDark, true},
         {"Qt's default (Fusion)", kFusion, false},
         {"a dark scheme", kBreezeDark, false},
         {"a selection that looks like a button", kSameSelection, false},
@@ -95,15 +95,16 @@ TEST(ColourScheme, isTheDesignsUnlessHighContrastIsAskedFor) {
         {"nothing asked, a high-contrast palette", {false, false, kWindowsBlack}, Scheme::Design},
         {"nothing asked, a dark palette", {false, false, kBreezeDark}, Scheme::Design},
         {"more contrast alone", {false, true, std::nullopt}, Scheme::MoreContrast},
-        {"more contrast, a high-contrast palette", {false, true, kWindowsWhite},
+        {"more contrast, a high-contrast palette",
+         {false, true, kWindowsWhite},
          Scheme::MoreContrast},
         {"high contrast with its palette", {true, false, kWindowsBlack}, Scheme::System},
         {"high contrast, yellow on black", {true, true, kYellowOnBlack}, Scheme::System},
-        {"high contrast, the system forcing its own colours", {true, true, std::nullopt},
+        {"high contrast, the system forcing its own colours",
+         {true, true, std::nullopt},
          Scheme::System},
         {"high contrast with a plain palette", {true, false, kFusion}, Scheme::OwnHighContrast},
-        {"high contrast with a dark palette", {true, false, kBreezeDark},
-         Scheme::OwnHighContrast},
+        {"high contrast with a dark palette", {true, false, kBreezeDark}, Scheme::OwnHighContrast},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,8 +119,13 @@ TEST(ColourScheme, drawsFromTheSystemsPaletteOrTheDesignsOwn) {
     const ContrastReport plain{true, false, kFusion};
     EXPECT_EQ(platform::paletteOf(platform::chooseScheme(plain), plain, design),
               design.ownHighContrast);
-    EXPECT_EQ(platform::paletteOf(Scheme::System, ContrastReport{true, false, std::nullopt}, design),
-              design.ownHighContrast);
+    EXPECT_EQ(
+        platform::paletteOf(Scheme::System, ContrastReport{true, false, std::nullopt}, design),
+        design.ownHighContrast);
+    // Light on dark where the system's window is dark.
+    const ContrastReport dark{true, false, kBreezeDark};
+    EXPECT_EQ(platform::paletteOf(platform::chooseScheme(dark), dark, design),
+              design.ownHighContrastDark);
 }
 
 TEST(StyleName, namesHighContrastInAnySpelling) {
@@ -128,11 +134,16 @@ TEST(StyleName, namesHighContrastInAnySpelling) {
         bool high;
     };
     const std::vector<Case> cases = {
-        {"Adwaita-HighContrast", true}, {"Adwaita-HighContrastInverse", true},
-        {"adwaita-highcontrast", true}, {"HighContrast", true},
-        {"high-contrast", true},        {"Fusion", false},
-        {"Adwaita-Dark", false},        {"Breeze", false},
-        {"", false},                    {"contrast", false},
+        {"Adwaita-HighContrast", true},
+        {"Adwaita-HighContrastInverse", true},
+        {"adwaita-highcontrast", true},
+        {"HighContrast", true},
+        {"high-contrast", true},
+        {"Fusion", false},
+        {"Adwaita-Dark", false},
+        {"Breeze", false},
+        {"", false},
+        {"contrast", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
@@ -157,8 +168,8 @@ TEST(Surface, isACardsStateByItsColourAndTheWindowsOtherwise) {
         {"the window", ControlKind::Window, game::kFaceDownColour, Surface::Window},
         {"the board", ControlKind::PictureBox, window::design::kBoardColour, Surface::Window},
         {"the seconds label", ControlKind::SecondsLabel, game::kFaceDownColour, Surface::Window},
-        {"the message, even in the reveal colour", ControlKind::CompleteLabel,
-         game::kRevealColour, Surface::Window},
+        {"the message, even in the reveal colour", ControlKind::CompleteLabel, game::kRevealColour,
+         Surface::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +184,7 @@ TEST(HighContrastColours, reachTheRatiosOnEveryPaletteDrawnFrom) {
         {"Windows' white", kWindowsWhite},
         {"yellow on black", kYellowOnBlack},
         {"the design's own", window::design::kContrast.ownHighContrast},
+        {"the design's own, light on dark", window::design::kContrast.ownHighContrastDark},
     };
     using platform::contrastRatio;
     using platform::highContrastColours;
