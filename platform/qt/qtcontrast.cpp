@@ -63,8 +63,8 @@ ContrastWatch::ContrastWatch(QObject* parent) : QObject(parent) {
                 SLOT(settingChanged(QDBusMessage)));
     // Asked without waiting: a desktop whose portal is started on demand answers later, and the
     // window repaints then.
-    QDBusMessage read =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
+    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings,
+                                                       QStringLiteral("Read"));
     read << kAppearance << kContrast;
     auto* call = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &ContrastWatch::portalAnswered);
@@ -72,8 +72,7 @@ ContrastWatch::ContrastWatch(QObject* parent) : QObject(parent) {
 
 ContrastReport ContrastWatch::report() const {
     const QStyle* style = QApplication::style();
-    const bool styleAsks =
-        style != nullptr && namesHighContrast(style->name().toStdString());
+    const bool styleAsks = style != nullptr && namesHighContrast(style->name().toStdString());
     return {portalContrast_ || styleAsks, false, systemPaletteOf(QGuiApplication::palette())};
 }
 

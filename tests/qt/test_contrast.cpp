@@ -131,7 +131,8 @@ private slots:
         QVERIFY2(scheme == QLatin1String("system") || scheme == QLatin1String("own"),
                  "LUMEN_CONTRAST_SCHEME names no scheme");
         const QPalette given = QGuiApplication::palette();
-        const bool darkWindow = platform::relativeLuminance(rgbOf(given.color(QPalette::Window))) < 0.18;
+        const bool darkWindow =
+            platform::relativeLuminance(rgbOf(given.color(QPalette::Window))) < 0.18;
         const platform::SystemPalette drawn =
             scheme == QLatin1String("system")
                 ? platform::SystemPalette{rgbOf(given.color(QPalette::Window)),
@@ -207,25 +208,28 @@ private slots:
         };
         for (const auto& m : measures) {
             std::printf("contrast qt %s: %s %.2f\n", qPrintable(scheme), m.what, m.measured);
-            QVERIFY2(m.measured >= m.floor, qPrintable(QStringLiteral("%1: %2 : 1, at least %3 wanted")
-                                                           .arg(QLatin1String(m.what))
-                                                           .arg(m.measured, 0, 'f', 2)
-                                                           .arg(m.floor)));
+            QVERIFY2(m.measured >= m.floor,
+                     qPrintable(QStringLiteral("%1: %2 : 1, at least %3 wanted")
+                                    .arg(QLatin1String(m.what))
+                                    .arg(m.measured, 0, 'f', 2)
+                                    .arg(m.floor)));
         }
-        after.save(QDir(artifacts()).filePath(QStringLiteral("qt-contrast-%1-%2.png")
-                                                  .arg(scheme, darkWindow ? "dark" : "light")));
+        after.save(QDir(artifacts())
+                       .filePath(QStringLiteral("qt-contrast-%1-%2.png")
+                                     .arg(scheme, darkWindow ? "dark" : "light")));
 
         // The portal's setting back to 0: the design's board again, at once and whole.
         E2E_STEP(setPortalContrast(0));
         QTest::mouseClick(turned, Qt::LeftButton); // the same card twice: both face down again
-        const QImage kept = QImage(QDir(artifacts()).filePath(kDesignBoard))
-                                .convertToFormat(QImage::Format_RGB32);
+        const QImage kept =
+            QImage(QDir(artifacts()).filePath(kDesignBoard)).convertToFormat(QImage::Format_RGB32);
         QVERIFY2(!kept.isNull(), "no design board kept");
         for (int tries = 0; tries < 200 && boardOf(window) != kept; ++tries) {
             QTest::qWait(100);
         }
         if (boardOf(window) != kept) {
-            boardOf(window).save(QDir(artifacts()).filePath(QStringLiteral("qt-board-differs.png")));
+            boardOf(window).save(
+                QDir(artifacts()).filePath(QStringLiteral("qt-board-differs.png")));
             QFAIL("with the portal's setting back to 0 the board is not the design's");
         }
     }
