@@ -72,7 +72,8 @@ return Array.from(document.querySelectorAll('#pictureofwin button'))
   .map((b) => {
     const r = b.getBoundingClientRect();
     return {id: b.id, text: b.textContent, left: r.left - origin.left, top: r.top - origin.top,
-            width: r.width, height: r.height, colour: getComputedStyle(b).backgroundColor};
+            width: r.width, height: r.height, colour: getComputedStyle(b).backgroundColor,
+            surface: b.dataset.surface || ''};
   });
 """
 
@@ -255,8 +256,12 @@ class Run:
     def revealed_number(self, card_id):
         card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, CHANGE_LIMIT,
                         lambda: f"{card_id} did not turn face up: it shows {self.card(card_id)}")
-        expect(rgb(card["colour"]) == REVEALED,
-               f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
+        # In a high-contrast scheme the page draws a turned card in the system's highlight colours.
+        if self.driver.execute_script(SCHEME_OF_PAGE) in ("system", "own"):
+            expect(card["surface"] == "revealed", f"{card_id} turned up drawn as {card['surface']!r}")
+        else:
+            expect(rgb(card["colour"]) == REVEALED,
+                   f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
         return int(card["text"])
 
 
@@ -352,7 +357,13 @@ def finish(run, size, clicks, started):
     expect(run.cards() == [], "cards are left after the game")
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblcompletemsg')).backgroundColor"))
-    expect(colour == FACE_DOWN, f"completion message on {colour}")
+    if run.driver.execute_script(SCHEME_OF_PAGE) in ("system", "own"):
+        # In a high-contrast scheme the message is on the window's colour, as the board is.
+        board = rgb(run.driver.execute_script(
+            "return getComputedStyle(document.getElementById('frmmain')).backgroundColor"))
+        expect(colour == board, f"completion message on {colour}, the window on {board}")
+    else:
+        expect(colour == FACE_DOWN, f"completion message on {colour}")
     # The cleared board leaves the message as the one thing to read: it has the focus.
     wait_for(lambda: run.focused() == "lblcompletemsg", 5,
              lambda: f"after the last pair the focus is on {run.focused()!r}, not on the message")
@@ -1972,6 +1983,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--fault-page", help="the page with an injected fault")
     parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    parser.add_argument("--forced-colours", action="store_true",
+                        help="play in Chromium's forced colours (DevTools' emulation)")
     arguments = parser.parse_args()
     os.makedirs(arguments.artifacts, exist_ok=True)
     page = os.path.abspath(arguments.page)
@@ -2000,8 +2013,12 @@ def main():
     try:
         if fit and engine == "chromium":
             emulate(run, fit["width"], fit["height"], fit["scale"], fit["touch"])
+        if arguments.forced_colours:
+            emulate_media(run, forced_colors="active")
         if scenario not in OWN_PAGE:
             run.open("file://" + page)
+        if arguments.forced_colours:
+            wait_scheme(run, "system")
         SCENARIOS[scenario](run)
         errors = run.page_errors()
         expect(errors == [], f"the page reported errors: {errors}")
