@@ -56,11 +56,11 @@ using detail::fill;
 using detail::frame;
 
 void Win32Runtime::followContrast() {
-    const ContrastReport report{
-        highContrastOn(), false,
-        SystemPalette{systemRgb(COLOR_WINDOW), systemRgb(COLOR_WINDOWTEXT),
-                      systemRgb(COLOR_BTNFACE), systemRgb(COLOR_BTNTEXT),
-                      systemRgb(COLOR_HIGHLIGHT), systemRgb(COLOR_HIGHLIGHTTEXT)}};
+    const ContrastReport report{highContrastOn(), false,
+                                SystemPalette{systemRgb(COLOR_WINDOW), systemRgb(COLOR_WINDOWTEXT),
+                                              systemRgb(COLOR_BTNFACE), systemRgb(COLOR_BTNTEXT),
+                                              systemRgb(COLOR_HIGHLIGHT),
+                                              systemRgb(COLOR_HIGHLIGHTTEXT)}};
     const Scheme scheme = chooseScheme(report);
     const SystemPalette palette =
         isHighContrast(scheme) ? paletteOf(scheme, report, controls_.contrast) : SystemPalette{};
