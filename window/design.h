@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/rules.h"
+#include "platform/contrast.h"
 #include "platform/runtime.h"
 
 #include <string_view>
@@ -42,6 +43,24 @@ inline constexpr SystemColourValues kSystemColourValues{
     platform::Runtime::packColour(0, 0, 0),       platform::Runtime::packColour(0, 0, 0),
     platform::Runtime::packColour(105, 105, 105), platform::Runtime::packColour(160, 160, 160),
     platform::Runtime::packColour(227, 227, 227), platform::Runtime::packColour(255, 255, 255)};
+
+// The colours of the high-contrast schemes (platform/contrast.h). The design's own sets, drawn
+// where high contrast is asked for but the system's colours are no high-contrast set (GNOME's
+// switch reaches a Qt 6.4 program only as the desktop portal's setting, with a plain palette):
+// black, white and one highlight, dark on light or, where the system's window is dark, light
+// on dark. Where more contrast alone is asked for, a face-down card keeps its fill and gets an
+// edge in the design's black.
+inline constexpr platform::Rgb kContrastBlack{0, 0, 0};
+inline constexpr platform::Rgb kContrastWhite{255, 255, 255};
+inline constexpr platform::Rgb kContrastHighlight{0, 0, 160};
+inline constexpr platform::Rgb kContrastHighlightOnDark{255, 255, 0};
+inline constexpr platform::ContrastDesign kContrast{
+    game::kRevealColour,
+    {kContrastWhite, kContrastBlack, kContrastWhite, kContrastBlack, kContrastHighlight,
+     kContrastWhite},
+    {kContrastBlack, kContrastWhite, kContrastBlack, kContrastWhite, kContrastHighlightOnDark,
+     kContrastBlack},
+    kContrastBlack};
 
 struct Font {
     std::string_view family;

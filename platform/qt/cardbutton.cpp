@@ -1,6 +1,7 @@
 // Painting and keyboard handling of the cards.
 #include "platform/qt/cardbutton.h"
 
+#include "platform/contrast.h"
 #include "platform/qt/accessibility.h"
 
 #include <QKeyEvent>
@@ -28,6 +29,14 @@ void CardButton::setBackColour(const QColor& colour) {
     update();
 }
 
+void CardButton::setFlat(const std::optional<Flat>& flat) {
+    if (flat == flat_) {
+        return;
+    }
+    flat_ = flat;
+    update();
+}
+
 void CardButton::setCaption(const QString& caption) {
     if (caption == text()) {
         return;
@@ -36,8 +45,31 @@ void CardButton::setCaption(const QString& caption) {
     setAccessibleName(caption.isEmpty() ? kFaceDownName : caption);
 }
 
+void CardButton::paintFlat(QPainter& painter, const Flat& flat) {
+    const QRect area = rect();
+    constexpr int kEdge = kContrastEdgePixels;
+    painter.fillRect(area, flat.edge);
+    painter.fillRect(area.adjusted(kEdge, kEdge, -kEdge, -kEdge), backColour_);
+    painter.setFont(font());
+    painter.setPen(flat.text);
+    painter.drawText(area.adjusted(kEdge, kEdge, -kEdge, -kEdge), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        // A ring as wide as the edge, one edge's width inside it.
+        const QRect outer = area.adjusted(2 * kEdge, 2 * kEdge, -2 * kEdge, -2 * kEdge);
+        const QRect inner = outer.adjusted(kEdge, kEdge, -kEdge, -kEdge);
+        painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), kEdge), flat.edge);
+        painter.fillRect(QRect(outer.left(), inner.bottom() + 1, outer.width(), kEdge), flat.edge);
+        painter.fillRect(QRect(outer.left(), outer.top(), kEdge, outer.height()), flat.edge);
+        painter.fillRect(QRect(inner.right() + 1, outer.top(), kEdge, outer.height()), flat.edge);
+    }
+}
+
 void CardButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (flat_) {
+        paintFlat(painter, *flat_);
+        return;
+    }
     const QRect area = rect();
     const bool sunken = isDown();
     const QBrush fill(backColour_);

@@ -1,8 +1,10 @@
-// A push button in the graphical style: filled with its own colour, with a raised 3-D edge.
+// A push button in the graphical style: filled with its own colour, with a raised 3-D edge; in
+// a high-contrast scheme flat, with an edge of one colour.
 #pragma once
 
 #include <QColor>
 #include <QPushButton>
+#include <optional>
 
 namespace platform::qt {
 
@@ -14,6 +16,15 @@ public:
 
     void setBackColour(const QColor& colour);
     QColor backColour() const { return backColour_; }
+    // How a high-contrast scheme draws the card: the colour of its text, and of its edge and
+    // focus indicator, each platform::kContrastEdgePixels wide.
+    struct Flat {
+        QColor text;
+        QColor edge;
+        friend bool operator==(const Flat&, const Flat&) = default;
+    };
+    // Flat in those colours, or (none) raised in the palette's.
+    void setFlat(const std::optional<Flat>& flat);
     // Sets the caption; the accessible name never gives away a face-down card's number.
     void setCaption(const QString& caption);
 
@@ -29,7 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void paintFlat(QPainter& painter, const Flat& flat);
+
     QColor backColour_;
+    std::optional<Flat> flat_;
 };
 
 } // namespace platform::qt

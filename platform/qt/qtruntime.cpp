@@ -24,6 +24,19 @@ QString toQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The colour words that a widget was given, by the role they fill.
+const char* wordProperty(QPalette::ColorRole role) {
+    return role == QPalette::WindowText ? "lumenTextColour" : "lumenBackColour";
+}
+
+std::optional<Colour> wordOf(const QWidget* widget, QPalette::ColorRole role) {
+    const QVariant word = widget->property(wordProperty(role));
+    if (!word.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<Colour>(word.toInt());
+}
+
 } // namespace
 
 QColor toQColor(Colour colour, const QPalette& palette) {
@@ -37,7 +50,12 @@ QColor toQColor(Colour colour, const QPalette& palette) {
     return QColor(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
 }
 
+QColor toQColor(Rgb colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour) {
+    widget->setProperty(wordProperty(role), static_cast<int>(colour));
     QPalette palette = widget->palette();
     palette.setColor(role, toQColor(colour, palette));
     widget->setPalette(palette);
@@ -95,6 +113,9 @@ void QtRuntime::createCard(std::int16_t index) {
     created->setFont(model->font());
     created->setGeometry(model->geometry());
     created->setBackColour(model->backColour());
+    created->setProperty(wordProperty(QPalette::Window),
+                         model->property(wordProperty(QPalette::Window)));
+    paintColours(ControlKind::Card, created);
     created->setCaption(model->text());
     created->setVisible(false);
     connect(created, &QPushButton::clicked, this, [this, created, index] {
@@ -180,12 +201,59 @@ std::string QtRuntime::caption(Control control) {
 
 void QtRuntime::setBackColor(Control control, Colour colour) {
     QWidget* target = control.kind == ControlKind::Window ? controls_.clientArea : widget(control);
-    if (auto* button = qobject_cast<CardButton*>(target)) {
-        button->setBackColour(toQColor(colour, button->palette()));
+    decodeColour(colour);
+    target->setProperty(wordProperty(QPalette::Window), static_cast<int>(colour));
+    paintColours(control.kind, target);
+    target->setAutoFillBackground(true);
+}
+
+void QtRuntime::paintColours(ControlKind kind, QWidget* target) {
+    const std::optional<Colour> back = wordOf(target, QPalette::Window);
+    const std::optional<Colour> text = wordOf(target, QPalette::WindowText);
+    const QPalette& window = controls_.window->palette();
+    if (isHighContrast(look_.scheme)) {
+        const SurfaceColours colours = highContrastColours(
+            surfaceOf(kind, back.value_or(0), ContrastDesign{look_.revealedCard, {}, {}, {}}),
+            look_.palette);
+        if (auto* button = qobject_cast<CardButton*>(target)) {
+            button->setBackColour(toQColor(colours.background));
+            button->setFlat(CardButton::Flat{toQColor(colours.text), toQColor(colours.edge)});
+            return;
+        }
+        QPalette palette = target->palette();
+        palette.setColor(QPalette::Window, toQColor(colours.background));
+        palette.setColor(QPalette::WindowText, toQColor(colours.text));
+        target->setPalette(palette);
         return;
     }
-    setPaletteColour(target, QPalette::Window, colour);
-    target->setAutoFillBackground(true);
+    if (auto* button = qobject_cast<CardButton*>(target)) {
+        if (back) {
+            button->setBackColour(toQColor(*back, window));
+        }
+        button->setFlat(std::nullopt);
+        return;
+    }
+    QPalette palette = target->palette();
+    if (back) {
+        palette.setColor(QPalette::Window, toQColor(*back, window));
+    }
+    if (text) {
+        palette.setColor(QPalette::WindowText, toQColor(*text, window));
+    }
+    target->setPalette(palette);
+}
+
+void QtRuntime::setLook(const Look& look) {
+    look_ = look;
+    paintColours(ControlKind::Window, controls_.clientArea);
+    paintColours(ControlKind::PictureBox, controls_.picture);
+    paintColours(ControlKind::CompleteLabel, controls_.completeLabel);
+    paintColours(ControlKind::SecondsLabel, controls_.secondsLabel);
+    for (std::int16_t index = 0; index <= decltype(cards_)::kLast; ++index) {
+        if (CardButton* card = cards_.get(index).data()) {
+            paintColours(ControlKind::Card, card);
+        }
+    }
 }
 
 void QtRuntime::setGeometryPart(Control control, Twips twips, void (QRect::*part)(int)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cardslots.h"
+#include "platform/contrast.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
@@ -37,8 +38,19 @@ struct Controls {
 
 // Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
 QColor toQColor(Colour colour, const QPalette& palette);
-// Gives a widget's palette the colour `colour` in `role`.
+QColor toQColor(Rgb colour);
+// Gives a widget's palette the colour `colour` in `role` (the window's background or its text),
+// and keeps the word, from which a change of colour scheme draws the widget again.
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour);
+
+// The colours the window is drawn in: the scheme (platform/contrast.h), in a high-contrast one
+// the palette drawn from, and the colour word of a turned card, which tells it from a
+// face-down one there.
+struct Look {
+    Scheme scheme = Scheme::Design;
+    SystemPalette palette{};
+    Colour revealedCard = 0;
+};
 
 class QtRuntime : public QObject, public Runtime, public Services, public Voice {
     Q_OBJECT
@@ -73,6 +85,10 @@ public:
     DateTime now() override;
     std::int64_t steadyMilliseconds() override;
 
+    // Draws every control in `look`, and every colour that the game gives from then on.
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+
     // The card widget with this index, or null; for tests and accessibility tools.
     CardButton* cardWidget(std::int16_t index) const;
     bool isTimerEnabled() const override { return timerEnabled_; }
@@ -99,6 +115,8 @@ signals:
 
 private:
     QWidget* widget(Control control) const;
+    // Draws a control's background (and a label's text) from the colour words it was given.
+    void paintColours(ControlKind kind, QWidget* target);
     // Card `index` (1..36), or a fault when it does not exist.
     CardButton* existingCard(std::int16_t index) const;
     // Sets one edge or extent of a control's geometry, keeping the others.
@@ -111,6 +129,7 @@ private:
     void tellPlaceOfFocus();
 
     Controls controls_;
+    Look look_;
     CardSlots<QPointer<CardButton>> cards_;
     CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;

@@ -93,10 +93,14 @@ var LumenDom = {
     if (!element) return null;
     return code === 0 ? document.querySelector('title').textContent : element.textContent;
   },
-  setColour(code, css) {
+  // A card's surface (platform::Surface) names its state for the high-contrast schemes, which
+  // draw it in the system's colours rather than in its own.
+  SURFACES: ['window', 'face-down', 'revealed'],
+  setColour(code, css, surface) {
     const element = this.elements.get(code);
     if (!element) return 0;
     element.style.backgroundColor = this.css(css);
+    if (code >= 100) element.dataset.surface = this.SURFACES[surface];
     return 1;
   },
   setBox(code, edge, pixels) {

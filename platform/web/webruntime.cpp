@@ -27,8 +27,8 @@ EM_JS(char*, lumen_dom_caption, (int element), {
     const text = LumenDom.caption(element);
     return text === null ? 0 : allocateUTF8(text);
 });
-EM_JS(int, lumen_dom_set_colour, (int element, const char* css), {
-    return LumenDom.setColour(element, UTF8ToString(css));
+EM_JS(int, lumen_dom_set_colour, (int element, const char* css, int surface), {
+    return LumenDom.setColour(element, UTF8ToString(css), surface);
 });
 EM_JS(int, lumen_dom_set_box, (int element, int edge, int pixels), {
     return LumenDom.setBox(element, edge, pixels);
@@ -83,7 +83,8 @@ std::string cssColour(Colour colour) {
            "," + std::to_string(decoded.rgb.blue) + ")";
 }
 
-WebRuntime::WebRuntime(int timerIntervalMs) : ticks_(timerIntervalMs) {
+WebRuntime::WebRuntime(int timerIntervalMs, const ContrastDesign& contrast)
+    : ticks_(timerIntervalMs), contrast_(contrast) {
     reseed();
 }
 
@@ -157,7 +158,9 @@ std::string WebRuntime::caption(Control control) {
 
 void WebRuntime::setBackColor(Control control, Colour colour) {
     const int target = element(control);
-    check(lumen_dom_set_colour(target, cssColour(colour).c_str()), "set a colour");
+    const Surface surface = surfaceOf(control.kind, colour, contrast_);
+    check(lumen_dom_set_colour(target, cssColour(colour).c_str(), static_cast<int>(surface)),
+          "set a colour");
 }
 
 void WebRuntime::setBox(Control control, int edge, Twips twips) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cardslots.h"
+#include "platform/contrast.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
@@ -20,7 +21,8 @@ std::string cssColour(Colour colour);
 
 class WebRuntime : public Runtime, public Services, public Voice {
 public:
-    explicit WebRuntime(int timerIntervalMs);
+    // `contrast` tells a turned card from a face-down one, which the page draws in high contrast.
+    WebRuntime(int timerIntervalMs, const ContrastDesign& contrast);
 
     Control card(std::int16_t index) override;
     bool cardExists(std::int16_t index) const override;
@@ -78,6 +80,7 @@ private:
     std::function<void()> boxShown_;
     SecondTicks ticks_;
     RandomGenerator random_;
+    ContrastDesign contrast_;
 };
 
 } // namespace platform::web

@@ -45,6 +45,9 @@ LRESULT CALLBACK pictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                 }
             }
             break;
+        case WM_NCPAINT:
+            runtime->drawPictureEdge(hwnd);
+            return 0;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
                 runtime->cardCommand(LOWORD(wParam));
@@ -290,19 +293,28 @@ void Win32Runtime::drawCard(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT area = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    // In a high-contrast scheme flat, with an edge of one colour; else raised (sunken while
+    // pressed) in the design's colours.
+    const bool highContrast = isHighContrast(scheme_);
+    const SurfaceColours colours = coloursOf(item.hwndItem);
+    const int edge = MulDiv(kContrastEdgePixels, dpi_, USER_DEFAULT_SCREEN_DPI);
     FillRect(dc, &area, brushOf(item.hwndItem));
-    DrawEdge(dc, &area, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    if (highContrast) {
+        detail::frame(dc, area, edge, detail::colorRefOf(colours.edge));
+    } else {
+        drawEdge(dc, area, !pressed);
+    }
 
     RECT textArea = area;
     InflateRect(&textArea, -2, -2);
-    if (pressed) {
+    if (pressed && !highContrast) {
         OffsetRect(&textArea, 1, 1);
     }
     const std::wstring text = windowText(item.hwndItem);
     auto* font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetTextColor(dc, detail::colorRefOf(colours.text));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (previous != nullptr) {
@@ -310,8 +322,14 @@ void Win32Runtime::drawCard(const DRAWITEMSTRUCT& item) {
     }
     if ((item.itemState & ODS_FOCUS) != 0) {
         RECT focus = area;
-        InflateRect(&focus, -4, -4);
-        DrawFocusRect(dc, &focus);
+        if (highContrast) {
+            // A ring as wide as the edge, one edge's width inside it.
+            InflateRect(&focus, -2 * edge, -2 * edge);
+            detail::frame(dc, focus, edge, detail::colorRefOf(colours.edge));
+        } else {
+            InflateRect(&focus, -4, -4);
+            DrawFocusRect(dc, &focus);
+        }
     }
 }
 

@@ -26,6 +26,24 @@ inline std::string cardText(std::int16_t index) {
     return "Card " + std::to_string(index);
 }
 
+inline COLORREF colorRefOf(Rgb colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+inline void fill(HDC dc, const RECT& area, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+}
+
+// A frame `width` pixels wide just inside `area`.
+inline void frame(HDC dc, const RECT& area, int width, COLORREF colour) {
+    fill(dc, RECT{area.left, area.top, area.right, area.top + width}, colour);
+    fill(dc, RECT{area.left, area.bottom - width, area.right, area.bottom}, colour);
+    fill(dc, RECT{area.left, area.top, area.left + width, area.bottom}, colour);
+    fill(dc, RECT{area.right - width, area.top, area.right, area.bottom}, colour);
+}
+
 inline RECT clientRect(HWND hwnd) {
     RECT area{};
     GetClientRect(hwnd, &area);

@@ -84,7 +84,7 @@ void Win32Runtime::setDpi(int dpi) {
 
 HBRUSH Win32Runtime::brushOf(HWND hwnd) {
     Entry& entry = entryOf(hwnd);
-    const COLORREF colour = toColorRef(entry.look.back);
+    const COLORREF colour = detail::colorRefOf(coloursOf(hwnd).background);
     if (entry.brush == nullptr || entry.brushColour != colour) {
         if (entry.brush != nullptr) {
             DeleteObject(entry.brush);
@@ -105,9 +105,9 @@ bool Win32Runtime::eraseBackground(HWND hwnd, HDC dc) {
 }
 
 HBRUSH Win32Runtime::labelColours(HWND label, HDC dc) {
-    const Entry& entry = entryOf(label);
-    SetTextColor(dc, toColorRef(entry.look.text));
-    SetBkColor(dc, toColorRef(entry.look.back));
+    const SurfaceColours colours = coloursOf(label);
+    SetTextColor(dc, detail::colorRefOf(colours.text));
+    SetBkColor(dc, detail::colorRefOf(colours.background));
     SetBkMode(dc, OPAQUE);
     return brushOf(label);
 }

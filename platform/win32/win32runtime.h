@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cardslots.h"
+#include "platform/contrast.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
@@ -47,10 +48,24 @@ struct Placed {
     Look look;
 };
 
+// The colours that the window's design gives its system colours and 3-D edges
+// (window/design.h): the window is drawn in them, whatever the system's colours, unless high
+// contrast is on.
+struct DesignColours {
+    Colour buttonText = 0;
+    Colour inactiveTitleText = 0;
+    Colour edgeDarkShadow = 0;
+    Colour edgeShadow = 0;
+    Colour edgeLight = 0;
+    Colour edgeHighlight = 0;
+};
+
 // The design-time controls that the services act on; the window creates them.
 struct Controls {
     HWND window = nullptr;
     Colour windowBack = 0;
+    DesignColours designColours;
+    ContrastDesign contrast{};
     Placed picture, cardTemplate, completeLabel, secondsLabel;
     int timerIntervalMs = 0;
     std::wstring boxCaption; // the caption of every message box
@@ -62,7 +77,8 @@ inline constexpr int kFirstCardId = 1000;
 inline constexpr UINT_PTR kTimerId = 1;
 inline constexpr UINT_PTR kPauseTimerId = 2;
 
-// Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn.
+// Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn as the
+// system gives it now.
 COLORREF toColorRef(Colour colour);
 
 // Pixels of a length in twips at `dpi` pixels per inch.
@@ -120,6 +136,13 @@ public:
     HBRUSH labelColours(HWND label, HDC dc);
     // WM_DRAWITEM of a card.
     void drawCard(const DRAWITEMSTRUCT& item);
+    // WM_NCPAINT of the picture box: its sunken edge, in the colours of the scheme.
+    void drawPictureEdge(HWND picture);
+    // Reads the system's high-contrast setting and colours (at start, on WM_SETTINGCHANGE and
+    // WM_SYSCOLORCHANGE) and draws the whole window again when the scheme or its colours
+    // changed.
+    void followContrast();
+    Scheme scheme() const { return scheme_; }
     // BN_CLICKED of the control with this id inside the picture box.
     void cardCommand(int id);
     // WM_TIMER of `Timer1`.
@@ -150,6 +173,9 @@ public:
     HWND cardWindow(std::int16_t index) const;
     HWND windowOf(Control control) const;
     const Look& lookOf(HWND hwnd) const;
+    // A colour word as the design's scheme draws it: the design's values for the system
+    // colours it names, whatever the system's.
+    COLORREF designColour(Colour colour) const;
     bool isTimerEnabled() const override { return timerEnabled_; }
     // The name that screen readers are given for a card.
     static std::wstring accessibleName(const std::wstring& caption);
@@ -204,6 +230,10 @@ private:
     void applyFont(HWND hwnd, bool redraw = true);
     HFONT fontFor(const FontFace* face);
     HBRUSH brushOf(HWND hwnd);
+    // A control's colours in the scheme: its background, its text, and a card's edge.
+    SurfaceColours coloursOf(HWND hwnd) const;
+    // A 3-D edge in the design's colours, two lines a side: raised, or sunken.
+    void drawEdge(HDC dc, RECT area, bool raised) const;
     void setGeometryPart(Control control, Twips Look::*part, Twips twips);
     std::int16_t cardIndexOf(HWND hwnd) const;
     // Tells the screen reader each phrase.
@@ -214,6 +244,8 @@ private:
     int dpi_;
     CardSlots<HWND> cards_;
     std::unordered_map<HWND, Entry> entries_;
+    Scheme scheme_ = Scheme::Design;
+    SystemPalette palette_{}; // what a high-contrast scheme draws from
     std::unordered_map<const FontFace*, HFONT> fonts_;
     std::vector<HWND> spare_;   // windows of destroyed cards, hidden, for cards made later
     std::vector<HWND> pending_; // controls with a pending place or visibility

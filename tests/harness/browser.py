@@ -179,7 +179,7 @@ class BidiDriver:
 
     lumen_engine = "firefox"
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, preferences=None):
         import asyncio
         import subprocess
 
@@ -199,7 +199,8 @@ class BidiDriver:
                                 ("network.captive-portal-service.enabled", "false"),
                                 ("network.connectivity-service.enabled", "false"),
                                 ("browser.safebrowsing.update.enabled", "false"),
-                                ("remote.prefs.recommended", "true")):
+                                ("remote.prefs.recommended", "true"),
+                                *(preferences or {}).items()):
                 prefs.write(f'user_pref("{name}", {value});\n')
         port = free_port()
         self.log_file = open(os.path.join(self.lumen_profile, "firefox.log"), "w+")
@@ -482,15 +483,16 @@ def start_webkit(width, height):
     return driver
 
 
-def start_engine(engine, width=800, height=700, scale=1):
+def start_engine(engine, width=800, height=700, scale=1, preferences=None):
     """A fresh browser of `engine` with an empty profile and a viewport of about
-    `width` x `height`; the caller quits it with quit_browser."""
+    `width` x `height`; the caller quits it with quit_browser. `preferences` go into a Firefox
+    profile's user.js ({name: value as JavaScript})."""
     if engine == "chromium":
         driver = start_browser(width, height, scale)
         driver.lumen_engine = "chromium"
         return driver
     if engine == "firefox":
-        return BidiDriver(width, height)
+        return BidiDriver(width, height, preferences)
     if engine == "webkit":
         return start_webkit(width, height)
     raise PageFailure(f"no engine {engine!r}")

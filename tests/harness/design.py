@@ -43,6 +43,14 @@ FACE_DOWN = tuple(VALUES["colours"]["face_down"])  # cards face down, the window
 REVEAL = tuple(VALUES["colours"]["reveal"])  # a card turned up
 BOARD = tuple(VALUES["colours"]["board"])  # the picture box between the cards
 SYSTEM_COLOURS = {name: tuple(rgb) for name, rgb in VALUES["system_colours"].items()}
+# The high-contrast schemes: the design's own palettes, dark on light and light on dark (window, window_text, button, button_text,
+# highlight, highlight_text), the face-down edge where more contrast alone is asked for, and the
+# width of a card's edge and focus indicator in pixels at 96 DPI.
+CONTRAST = VALUES["contrast"]
+OWN_HIGH_CONTRAST = {name: tuple(rgb) for name, rgb in CONTRAST["own_high_contrast"].items()}
+OWN_HIGH_CONTRAST_DARK = {name: tuple(rgb) for name, rgb in CONTRAST["own_high_contrast_dark"].items()}
+MORE_CONTRAST_EDGE = tuple(CONTRAST["more_contrast_edge"])
+CONTRAST_EDGE_PIXELS = CONTRAST["edge_pixels"]
 
 CARD_TWIPS = tuple(VALUES["card"]["twips"])
 CARD_SIZE = _pair("card")

@@ -44,6 +44,11 @@ std::string rgb(platform::Colour colour) {
            std::to_string((word >> 16U) & 0xFFU) + "]";
 }
 
+std::string rgb(platform::Rgb colour) {
+    return "[" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " +
+           std::to_string(colour.blue) + "]";
+}
+
 std::string list(std::initializer_list<double> values) {
     std::string out = "[";
     for (const double value : values) {
@@ -98,6 +103,14 @@ std::string font(const design::Font& f) {
 
 int main() {
     const auto& system = design::kSystemColourValues;
+    const auto palette = [](const platform::SystemPalette& own) {
+        return object({{"window", rgb(own.window)},
+                       {"window_text", rgb(own.windowText)},
+                       {"button", rgb(own.button)},
+                       {"button_text", rgb(own.buttonText)},
+                       {"highlight", rgb(own.highlight)},
+                       {"highlight_text", rgb(own.highlightText)}});
+    };
     const std::string json = object(
         {
             {"title", quoted(design::kTitle)},
@@ -119,6 +132,12 @@ int main() {
                                        {"edge_shadow", rgb(system.edgeShadow)},
                                        {"edge_light", rgb(system.edgeLight)},
                                        {"edge_highlight", rgb(system.edgeHighlight)}})},
+            {"contrast",
+             object({{"own_high_contrast", palette(design::kContrast.ownHighContrast)},
+                     {"own_high_contrast_dark", palette(design::kContrast.ownHighContrastDark)},
+                     {"more_contrast_edge", rgb(design::kContrast.moreContrastEdge)},
+                     {"edge_pixels", std::to_string(platform::kContrastEdgePixels)},
+                     {"text_ratio", number(platform::kHighContrastTextRatio)}})},
             {"card", measure({game::kCardWidth, game::kCardHeight})},
             {"pitch", measure({game::kColumnPitch, game::kRowPitch})},
             {"board",

@@ -134,7 +134,7 @@ void KeyboardPlay::keysTurnTheFocusedCard() {
     const int number = name.toInt(&isNumber);
     QVERIFY2(isNumber && number >= 1 && number <= 10, qPrintable("a turned card is named " + name));
     QCOMPARE(target->text(), name);
-    QCOMPARE(target->backColour(), fixture::kRevealColour);
+    QCOMPARE(target->backColour(), window.cardColour(platform::Surface::RevealedCard));
     QCOMPARE(window.form().game().clickcount, std::int16_t{1});
     for (CardButton* other : order) {
         if (other != target) {
@@ -244,8 +244,8 @@ void KeyboardPlay::wholeGameByKeys() {
         }
         if (!paired) {
             QCOMPARE(accessibleName(second), fixture::kFaceDownName);
-            QCOMPARE(first->backColour(), fixture::kFaceDownColour);
-            QCOMPARE(second->backColour(), fixture::kFaceDownColour);
+            QCOMPARE(first->backColour(), window.cardColour(platform::Surface::FaceDownCard));
+            QCOMPARE(second->backColour(), window.cardColour(platform::Surface::FaceDownCard));
             QVERIFY(second->hasFocus());
             continue;
         }

@@ -6,10 +6,12 @@
 #include "window/qt/frmmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -181,11 +183,14 @@ private slots:
         QVERIFY(at("lblcompletemsg") < at("pictureofwin"));
     }
 
-    void secondsLabelIsDrawnInTheButtonTextColourOfThePalette() {
-        // A palette in which the system colours near the button text all differ.
+    // With no high contrast asked for, the design's colours whole: a palette whose system colours
+    // near the button text all differ (as a desktop's colour scheme gives) reaches neither the
+    // seconds label's text nor its background, nor a card's number and edges.
+    void aPaletteOfTheDesktopLeavesTheDesignsColoursAlone() {
         const QColor buttonText(10, 60, 110);
         const QColor inactiveTitleText(190, 40, 40);
         const QColor windowText(40, 150, 40);
+        const QColor light(250, 200, 250);
         struct PaletteGuard {
             QPalette saved = QApplication::palette();
             ~PaletteGuard() { QApplication::setPalette(saved); }
@@ -194,25 +199,38 @@ private slots:
         distinct.setColor(QPalette::ButtonText, buttonText);
         distinct.setColor(QPalette::Inactive, QPalette::WindowText, inactiveTitleText);
         distinct.setColor(QPalette::Active, QPalette::WindowText, windowText);
+        distinct.setColor(QPalette::Light, light);
         QApplication::setPalette(distinct);
 
         frmmain form;
         QVERIFY(loadAndShow(form));
+        action(form, "twin20")->trigger();
         form.runtime().setCaption(platform::lblsecond, "88 Seconds");
         auto* seconds = form.findChild<QLabel*>(QStringLiteral("lblsecond"));
-        QCOMPARE(seconds->palette().color(QPalette::WindowText), buttonText);
-        const QImage image = seconds->grab().toImage();
+        auto* card = form.findChild<platform::qt::CardButton*>(QStringLiteral("cmdnumber(1)"));
+        QVERIFY(card != nullptr);
+        form.runtime().setCaption(platform::Control{platform::ControlKind::Card, 1}, "7");
+        const QColor designText =
+            QApplication::style()->standardPalette().color(QPalette::ButtonText);
+        QCOMPARE(seconds->palette().color(QPalette::WindowText), designText);
         int inText = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                QVERIFY2(pixel != inactiveTitleText && pixel != windowText,
-                         qPrintable(
-                             QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel.name())));
-                inText += pixel == buttonText ? 1 : 0;
+        for (QWidget* shown : {static_cast<QWidget*>(seconds), static_cast<QWidget*>(card)}) {
+            const QImage image = shown->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    QVERIFY2(pixel != inactiveTitleText && pixel != windowText &&
+                                 pixel != buttonText && pixel != light,
+                             qPrintable(QStringLiteral("%1: pixel %2,%3 is %4")
+                                            .arg(shown->objectName())
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(pixel.name())));
+                    inText += pixel == designText ? 1 : 0;
+                }
             }
         }
-        QVERIFY2(inText > 0, "no pixel of the seconds label has the button text colour");
+        QVERIFY2(inText > 0, "no pixel of the label or the card has the design's text colour");
     }
 
     void trappedFaultShowsOneOkBoxAndTheGameGoesOn() {

@@ -67,6 +67,23 @@ public:
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        // A run in high contrast (tests/qt/with_portal.py's portal) starts once the window
+        // draws in it.
+        if (qEnvironmentVariableIsSet("LUMEN_EXPECT_HIGH_CONTRAST")) {
+            QTRY_VERIFY_WITH_TIMEOUT(platform::isHighContrast(form_->runtime().look().scheme),
+                                     20000);
+        }
+    }
+
+    // The colour that a face-down or a turned card is drawn in, in the window's scheme.
+    QColor cardColour(platform::Surface surface) const {
+        const platform::qt::Look& look = form_->runtime().look();
+        if (platform::isHighContrast(look.scheme)) {
+            const platform::Rgb fill =
+                platform::highContrastColours(surface, look.palette).background;
+            return QColor(fill.red, fill.green, fill.blue);
+        }
+        return surface == platform::Surface::RevealedCard ? kRevealColour : kFaceDownColour;
     }
 
     window::qt::frmmain& form() { return *form_; }

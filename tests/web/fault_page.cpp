@@ -21,7 +21,9 @@ namespace {
 
 class FaultyRuntime : public platform::web::WebRuntime {
 public:
-    FaultyRuntime() : WebRuntime(window::design::kTimerIntervalMs), mode_(fault_page_mode()) {}
+    FaultyRuntime()
+        : WebRuntime(window::design::kTimerIntervalMs, window::design::kContrast),
+          mode_(fault_page_mode()) {}
 
     void startPause(std::int32_t milliseconds) override {
         if (mode_ == 1) {

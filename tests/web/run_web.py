@@ -28,7 +28,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from harness import design  # noqa: E402
+from harness import contrast, design  # noqa: E402
 from harness.browser import (ENGINES, PageFailure, StaticServer, expect, quit_browser,  # noqa: E402
                              screenshot_pixels, start_engine, wait_for)
 
@@ -72,7 +72,8 @@ return Array.from(document.querySelectorAll('#pictureofwin button'))
   .map((b) => {
     const r = b.getBoundingClientRect();
     return {id: b.id, text: b.textContent, left: r.left - origin.left, top: r.top - origin.top,
-            width: r.width, height: r.height, colour: getComputedStyle(b).backgroundColor};
+            width: r.width, height: r.height, colour: getComputedStyle(b).backgroundColor,
+            surface: b.dataset.surface || ''};
   });
 """
 
@@ -255,8 +256,12 @@ class Run:
     def revealed_number(self, card_id):
         card = wait_for(lambda: (c := self.card(card_id)) and c["text"] and c, CHANGE_LIMIT,
                         lambda: f"{card_id} did not turn face up: it shows {self.card(card_id)}")
-        expect(rgb(card["colour"]) == REVEALED,
-               f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
+        # In a high-contrast scheme the page draws a turned card in the system's highlight colours.
+        if self.driver.execute_script(SCHEME_OF_PAGE) in ("system", "own"):
+            expect(card["surface"] == "revealed", f"{card_id} turned up drawn as {card['surface']!r}")
+        else:
+            expect(rgb(card["colour"]) == REVEALED,
+                   f"{card_id} turned up in {card['colour']}, not the reveal colour {REVEALED}")
         return int(card["text"])
 
 
@@ -352,7 +357,13 @@ def finish(run, size, clicks, started):
     expect(run.cards() == [], "cards are left after the game")
     colour = rgb(run.driver.execute_script(
         "return getComputedStyle(document.getElementById('lblcompletemsg')).backgroundColor"))
-    expect(colour == FACE_DOWN, f"completion message on {colour}")
+    if run.driver.execute_script(SCHEME_OF_PAGE) in ("system", "own"):
+        # In a high-contrast scheme the message is on the window's colour, as the board is.
+        board = rgb(run.driver.execute_script(
+            "return getComputedStyle(document.getElementById('frmmain')).backgroundColor"))
+        expect(colour == board, f"completion message on {colour}, the window on {board}")
+    else:
+        expect(colour == FACE_DOWN, f"completion message on {colour}")
     # The cleared board leaves the message as the one thing to read: it has the focus.
     wait_for(lambda: run.focused() == "lblcompletemsg", 5,
              lambda: f"after the last pair the focus is on {run.focused()!r}, not on the message")
@@ -1951,12 +1962,171 @@ def scenario_wasm_stream(run):
     expect(violations == [], f"the page broke its own policy: {violations}")
 
 
+# --- the system's high contrast -------------------------------------------------------------------
+SCHEME_OF_PAGE = "return document.documentElement.dataset.scheme || null"
+# A card's fill is read this far inside its edge and focus indicator.
+CARD_INSET = 9
+
+
+def page_box(run, left, top, width, height, inset=0):
+    """A box of the client area (CSS pixels) in the screenshot's pixels."""
+    ox, oy = run.client_origin()
+    return (ox + left + inset, oy + top + inset, ox + left + width - inset, oy + top + height - inset)
+
+
+def wait_scheme(run, scheme):
+    wait_for(lambda: run.driver.execute_script(SCHEME_OF_PAGE) == scheme, CHANGE_LIMIT,
+             lambda: f"the page did not take the {scheme} scheme: it names "
+             f"{run.driver.execute_script(SCHEME_OF_PAGE)!r}")
+
+
+def board_shot(run):
+    """The board, every card face down and none focused, as it stands on the screen."""
+    run.driver.execute_script("document.activeElement.blur();")
+    wait_for(lambda: run.focused() in ("", None), 5, "the focus stayed")
+    ox, oy = run.client_origin()
+    left, top, width, height = PICTURE_BOX
+    return screenshot_pixels(run.driver).crop((round(ox + left), round(oy + top),
+                                               round(ox + left + width), round(oy + top + height)))
+
+
+def face_down_edge(image, card):
+    """(ratio, edge, board): a face-down card's outermost line against the board beside it,
+    in a crop of the board (board_shot); each read in the middle of the card's left side."""
+    left, top, width, height = PICTURE_BOX
+    x, y = round(card["left"] - left), round(card["top"] - top + card["height"] / 2)
+    edge, board = image.getpixel((x, y)), image.getpixel((x - 3, y))
+    return contrast.ratio(edge, board), edge, board
+
+
+def measure_look(run, scheme):
+    """Deals 20 cards, turns one, moves the focus to its neighbour by key, and measures from the
+    screen every ratio that a high-contrast scheme must reach."""
+    ratios = contrast.Ratios(f"web-{run.engine}", scheme)
+    run.deal(20)
+    cards = sorted(run.cards(), key=lambda c: (c["top"], c["left"]))
+    turned, beside = cards[0], cards[1]
+    board = board_shot(run)
+    ratios.add("face-down edge against the board", contrast.EDGE, *face_down_edge(board, beside))
+    run.click(turned["id"])
+    wait_for(lambda: run.text(turned["id"]) != "", CHANGE_LIMIT, "the card did not turn up")
+    run.driver.execute_script("document.activeElement.blur();")
+    wait_for(lambda: run.focused() in ("", None), 5, "the focus stayed")
+    before = screenshot_pixels(run.driver)
+    up_box = page_box(run, *(turned[k] for k in ("left", "top", "width", "height")), 2)
+    down_box = page_box(run, *(beside[k] for k in ("left", "top", "width", "height")))
+    fill_up = contrast.dominant(before, page_box(
+        run, *(turned[k] for k in ("left", "top", "width", "height")), CARD_INSET))
+    fill_down = contrast.dominant(before, page_box(
+        run, *(beside[k] for k in ("left", "top", "width", "height")), CARD_INSET))
+    ratios.add("turned card against a face-down one", contrast.EDGE,
+               contrast.ratio(fill_up, fill_down), fill_up, fill_down)
+    ratios.add("the turned card's number", contrast.TEXT,
+               *contrast.text_against_fill(before, up_box))
+    ratios.add("the seconds label", contrast.TEXT, *contrast.text_against_fill(before, page_box(
+        run, *design.SECONDS_LABEL_AT, *design.SECONDS_LABEL_SIZE)))
+    # The focus, moved by key from the turned card to the face-down one beside it.
+    run.driver.execute_script("document.getElementById(arguments[0]).focus();", turned["id"])
+    run.keys(Keys.ARROW_RIGHT)
+    wait_for(lambda: run.focused() == beside["id"], CHANGE_LIMIT,
+             lambda: f"the arrow key moved the focus to {run.focused()!r}")
+    after = wait_for(lambda: (image := screenshot_pixels(run.driver)) and
+                     colours_differ(before, image, down_box) and image, CHANGE_LIMIT,
+                     "no focus indicator showed on the focused card")
+    ratios.add("the focus indicator against the card", contrast.EDGE,
+               *contrast.changed_against_before(before, after, down_box))
+    run.shot(f"contrast-{scheme}")
+    print(ratios)
+    ratios.check(run.artifacts)
+    return ratios
+
+
+def colours_differ(before, after, box):
+    return contrast.colours(before, box) != contrast.colours(after, box)
+
+
+def emulate_media(run, **features):
+    run.cdp("Emulation.setEmulatedMedia", {"features": [
+        {"name": name.replace("_", "-"), "value": value} for name, value in features.items()]})
+
+
+def scenario_contrast(run):
+    """The browser's forced colours, asked for by DevTools and taken back while the page runs:
+    the page repaints in the system's colours at once, and in the design's again, the very
+    pixels it had; in forced colours dark on light and light on dark, every text, edge, state
+    and the focus reaches its ratio; more contrast alone keeps the design's fills and edges the
+    face-down cards."""
+    wait_scheme(run, "design")
+    run.deal(20)
+    design_board = board_shot(run)
+    card = sorted(run.cards(), key=lambda c: (c["top"], c["left"]))[1]
+    seen = face_down_edge(design_board, card)
+    expect(seen[0] < contrast.EDGE, f"the design's face-down edge is {seen}")
+    emulate_media(run, forced_colors="active", prefers_color_scheme="dark")
+    forced = wait_for(lambda: (image := board_shot(run)) and
+                      face_down_edge(image, card)[0] >= contrast.EDGE and image, CHANGE_LIMIT,
+                      lambda: f"the board was not repainted in forced colours: the face-down edge "
+                      f"is {face_down_edge(board_shot(run), card)}")
+    forced.save(os.path.join(run.artifacts, "contrast-forced-board.png"))
+    wait_scheme(run, "system")
+    emulate_media(run)
+    wait_for(lambda: board_shot(run).tobytes() == design_board.tobytes(), CHANGE_LIMIT,
+             "with forced colours taken back the board differs from the design's")
+    wait_scheme(run, "design")
+    for scheme in ("dark", "light"):  # light on dark, dark on light
+        emulate_media(run, forced_colors="active", prefers_color_scheme=scheme)
+        wait_for(lambda: run.driver.execute_script("return matchMedia('(forced-colors: active)')"
+                                                   ".matches"), CHANGE_LIMIT,
+                 "the browser did not force its colours")
+        measure_look(run, f"forced-{scheme}")
+        wait_scheme(run, "system")
+    emulate_media(run, prefers_contrast="more")
+    run.deal(20)
+    board = wait_for(lambda: (image := board_shot(run)) and
+                     face_down_edge(image, card)[0] >= contrast.EDGE and image, CHANGE_LIMIT,
+                     lambda: f"with more contrast the face-down edge is "
+                     f"{face_down_edge(board_shot(run), card)}")
+    board.save(os.path.join(run.artifacts, "contrast-more-board.png"))
+    ratios = contrast.Ratios("web-chromium", "more-contrast")
+    ratios.add("face-down edge against the board", contrast.EDGE, *face_down_edge(board, card))
+    ratios.check(run.artifacts)
+    left, top = PICTURE_BOX[:2]
+    fill = board.getpixel((round(card["left"] - left + 28), round(card["top"] - top + 40)))
+    between = board.getpixel((round(card["left"] - left - 3), round(card["top"] - top + 40)))
+    expect((fill, between) == (FACE_DOWN, BOARD),
+           f"with more contrast a card is {fill} on {between}, not the design's {FACE_DOWN} on {BOARD}")
+    wait_scheme(run, "more")
+
+
+def scenario_forced_colours(run):
+    """In an engine started with forced colours (Firefox's preferences), every text, edge, state
+    and the focus reaches its ratio: in the system's colours, or in the design's own where the
+    browser's are no high-contrast set (Firefox's own button and selection colours are not)."""
+    expect(run.driver.execute_script("return matchMedia('(forced-colors: active)').matches"),
+           "the browser does not force its colours")
+    measure_look(run, run.scenario.replace("_", "-"))
+    scheme = run.driver.execute_script(SCHEME_OF_PAGE)
+    expect(scheme in ("system", "own"), f"the page took no high-contrast scheme: it names {scheme!r}")
+
+
+# Firefox's forced colours, in a fresh profile: the page's colours replaced by the browser's
+# (document_color_use 2) in its accessibility theme, with the text and background of each scheme.
+FORCED_PREFERENCES = {
+    scheme: {"browser.display.document_color_use": "2", "ui.useAccessibilityTheme": "1",
+             "browser.display.foreground_color": f'"{text}"',
+             "browser.display.background_color": f'"{background}"'}
+    for scheme, text, background in (("forced_light", "#000000", "#ffffff"),
+                                     ("forced_dark", "#ffffff", "#000000"))}
+
+
 # Scenarios that need the browser started otherwise: its device pixel ratio.
 SCALES = {"hidpi": 2}
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items()
-             if name.startswith("scenario_") and name != "scenario_fit"}
+             if name.startswith("scenario_") and name not in ("scenario_fit",
+                                                               "scenario_forced_colours")}
 SCENARIOS.update({name: scenario_fit for name in FITS})
+SCENARIOS.update({name: scenario_forced_colours for name in FORCED_PREFERENCES})
 # Scenarios that open their page themselves.
 OWN_PAGE = ("served", "trapped", "judged", "untrapped", "csp", "installable", "app_update", "app_two",
             "app_addresses", "offline", "first_paint", "wasm_stream")
@@ -1972,6 +2142,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--fault-page", help="the page with an injected fault")
     parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    parser.add_argument("--forced-colours", action="store_true",
+                        help="play in Chromium's forced colours (DevTools' emulation)")
     arguments = parser.parse_args()
     os.makedirs(arguments.artifacts, exist_ok=True)
     page = os.path.abspath(arguments.page)
@@ -1979,7 +2151,11 @@ def main():
         print(f"no page at {page}", file=sys.stderr)
         return 2
     engine, scenario = arguments.engine, arguments.scenario
-    if engine != "chromium" and scenario not in EVERY_ENGINE:
+    if scenario in FORCED_PREFERENCES and engine != "firefox":
+        print(f"{scenario} runs in Firefox only (Chromium's forced colours: contrast)",
+              file=sys.stderr)
+        return 2
+    if engine != "chromium" and scenario not in EVERY_ENGINE + tuple(FORCED_PREFERENCES):
         print(f"{scenario} runs in Chromium only", file=sys.stderr)
         return 2
     fit = FITS.get(scenario)
@@ -1987,7 +2163,8 @@ def main():
         driver = start_engine(engine, scale=SCALES.get(scenario, 1))
     else:
         # The other engines get their viewport's size when they start.
-        driver = start_engine(engine, *((fit["width"], fit["height"]) if fit else (800, 700)))
+        driver = start_engine(engine, *((fit["width"], fit["height"]) if fit else (800, 700)),
+                              preferences=FORCED_PREFERENCES.get(scenario))
     run = Run(driver, arguments.artifacts, scenario if engine == "chromium" else f"{engine}-{scenario}")
     run.scenario = scenario
     run.page = page
@@ -1995,8 +2172,12 @@ def main():
     try:
         if fit and engine == "chromium":
             emulate(run, fit["width"], fit["height"], fit["scale"], fit["touch"])
+        if arguments.forced_colours:
+            emulate_media(run, forced_colors="active")
         if scenario not in OWN_PAGE:
             run.open("file://" + page)
+        if arguments.forced_colours:
+            wait_scheme(run, "system")
         SCENARIOS[scenario](run)
         errors = run.page_errors()
         expect(errors == [], f"the page reported errors: {errors}")

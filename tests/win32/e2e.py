@@ -18,7 +18,7 @@ import traceback
 # The harness (tests/harness); no bytecode caches in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import design  # noqa: E402
+from harness import contrast, design  # noqa: E402
 from harness.screen import Screen  # noqa: E402
 from harness.waiting import E2EFailure, step, wait_for  # noqa: E402
 
@@ -46,6 +46,32 @@ S_OK, S_FALSE, DISP_E_MEMBERNOTFOUND = "00000000", "00000001", "80020003"
 
 
 pixels = design.pixels
+
+# The system colours of Windows' two high-contrast themes, by their GetSysColor numbers: the
+# window's, the buttons', the selection's, the 3-D edges' and the inactive caption's text.
+HIGH_CONTRAST_THEMES = {
+    "black": {5: "000000", 8: "FFFFFF", 15: "000000", 18: "FFFFFF", 13: "1AEBFF", 14: "000000",
+              21: "FFFFFF", 22: "FFFFFF", 16: "FFFFFF", 20: "FFFFFF", 19: "00FF00"},
+    "white": {5: "FFFFFF", 8: "000000", 15: "FFFFFF", 18: "000000", 13: "37006E", 14: "FFFFFF",
+              21: "000000", 22: "000000", 16: "000000", 20: "000000", 19: "600000"},
+}
+# The scenarios that answer, in place of the system, whether high contrast is on (Wine answers
+# off whatever its settings): the answer at start, in the file that the game's
+# LUMEN_TEST_HIGH_CONTRAST names, which the scenario may change while the game runs.
+HIGH_CONTRAST_ANSWER = {"contrast_system": "1", "contrast_own": "1", "contrast_switch": "0"}
+# The scenarios whose game starts with a high-contrast theme's colours set: Wine's GetSysColor
+# gives a program the colours as they stood when it started.
+THEME_AT_START = {"contrast_system": "black", "contrast_switch": "black"}
+
+
+class Pixels:
+    """A capture of the screen as the harness's contrast measures read it."""
+
+    def __init__(self, image):
+        self.image = image
+
+    def getpixel(self, point):
+        return self.image.pixel(*point)
 
 
 def scaled(pair, dpi=96):
@@ -216,10 +242,19 @@ class Run:
         with open(args.display_file) as display_file:
             display = display_file.read().strip()
         self.env = dict(os.environ, DISPLAY=display)
+        self.answer_file = os.path.join(os.path.abspath(args.artifacts), f"{args.scenario}.high-contrast")
+        if args.scenario in HIGH_CONTRAST_ANSWER:
+            self.answer_high_contrast(HIGH_CONTRAST_ANSWER[args.scenario])
+            self.env["LUMEN_TEST_HIGH_CONTRAST"] = "Z:" + self.answer_file.replace("/", "\\")
         self.screen = Screen(display, self.env)
         os.makedirs(args.artifacts, exist_ok=True)
         self.log = open(os.path.join(args.artifacts, f"{args.scenario}.probe.jsonl"), "w")
         self.clicks = 0
+        # Wine's own colours again when the scenario ends: the prefix's Wine server outlives it.
+        self.saved_colours = None
+        if args.scenario in THEME_AT_START:
+            self.saved_colours = self.sys_colours()
+            self.sys_colours(HIGH_CONTRAST_THEMES[THEME_AT_START[args.scenario]])
         # The first Wine programs of a fresh prefix sometimes never come up; the game and the
         # probe are then started once more. What was started is ended on every failure.
         for attempt in (1, 2):
@@ -245,6 +280,8 @@ class Run:
 
     def close(self):
         self._stop_programs()
+        if self.saved_colours:
+            self.sys_colours(self.saved_colours)
         self.screen.close()
         self.log.close()
 
@@ -486,6 +523,147 @@ class Run:
                 return all(image.pixel(c.left + 6, c.top + 6) == FACE_DOWN for c in shown.values()) and \
                     image.pixel(shown[1].right + 3, shown[1].top + 10) == BOARD
             wait_for(painted, 30, f"the {cards} cards do not show face-down blue on the board colour")
+        self.menu(1)
+        self.exit_status(0)
+
+    # --- the system's high contrast ---------------------------------------------------------
+
+    def sys_colours(self, theme=None):
+        """The system colours that the schemes read, as {number: "RRGGBB"}; with `theme`, sets
+        them first (every window gets WM_SYSCOLORCHANGE)."""
+        arguments = [f"{index}={value}" for index, value in (theme or {}).items()]
+        done = subprocess.run([self.args.wine_run, self.args.probe, "syscolors", *arguments],
+                              env=self.env, capture_output=True, text=True, timeout=60)
+        check(done.returncode == 0, f"the probe could not read or set the system colours: {done.stderr}")
+        if theme:
+            return theme
+        return {int(k): v for k, v in (entry.split("=") for entry in done.stdout.split())}
+
+    def board_capture(self):
+        picture = self.probe.latest().picture()
+        return self.screen.capture(picture.left, picture.top, picture.right - picture.left,
+                                   picture.bottom - picture.top)
+
+    def measure_contrast(self, scheme, fill):
+        """Turns a card, moves the focus by key to the face-down card beside it, and measures
+        every ratio of a high-contrast scheme from the screen, once the face-down cards show
+        `fill`. Both cards are face down again at the end."""
+        shown = self.probe.latest().shown_cards()
+        order = sorted(shown, key=lambda i: (shown[i].top, shown[i].left))
+        turned, beside = order[0], order[1]
+        down = shown[beside]
+        middle = ((down.left + down.right) // 2, (down.top + down.bottom) // 2)
+        wait_for(lambda: self.board_capture().pixel(*middle) == fill, 30,
+                 lambda: f"the face-down cards show {self.board_capture().pixel(*middle)}, not the "
+                         f"{scheme} scheme's {fill}")
+        ratios = contrast.Ratios("win32", scheme)
+        board = Pixels(self.board_capture())
+        edge, between = board.getpixel((down.left, middle[1])), board.getpixel((down.left - 3, middle[1]))
+        ratios.add("face-down edge against the board", contrast.EDGE, contrast.ratio(edge, between),
+                   edge, between)
+        self.click_card(turned)
+        self.card_text(turned)
+        up = self.probe.latest().cards()[turned]
+        label = self.probe.latest().seconds_label()
+        wait_for(lambda: SECONDS_TEXT.match(self.probe.latest().seconds_label().text), 30,
+                 "the seconds label shows no seconds")
+        main = self.probe.latest().main()
+        image = self.screen.capture(main.inner[0], main.inner[1], main.inner[2] - main.inner[0],
+                                    main.inner[3] - main.inner[1])
+        before = Pixels(image)
+        inset = 9
+        box = lambda w, i=0: (w.left + i, w.top + i, w.right - i, w.bottom - i)  # noqa: E731
+        fill_up, fill_down = contrast.dominant(before, box(up, inset)), contrast.dominant(before, box(down, inset))
+        ratios.add("turned card against a face-down one", contrast.EDGE,
+                   contrast.ratio(fill_up, fill_down), fill_up, fill_down)
+        ratios.add("the turned card's number", contrast.TEXT, *contrast.text_against_fill(before, box(up, 4)))
+        ratios.add("the seconds label", contrast.TEXT, *contrast.text_against_fill(before, box(label)))
+        self.focus_card(beside)
+        after = wait_for(lambda: (shot := Pixels(self.screen.capture(
+            main.inner[0], main.inner[1], main.inner[2] - main.inner[0], main.inner[3] - main.inner[1]))) and
+            contrast.colours(shot, box(down)) != contrast.colours(before, box(down)) and shot, 30,
+            "no focus indicator showed on the focused card")
+        ratios.add("the focus indicator against the card", contrast.EDGE,
+                   *contrast.changed_against_before(before, after, box(down)))
+        self.screen.screenshot(os.path.join(self.args.artifacts, f"contrast-{scheme}.png"))
+        print(ratios)
+        ratios.check(self.args.artifacts)
+        # The same card twice: both face down again.
+        self.click_card(turned)
+        self.wait_judged(turned, turned)
+
+    def answer_high_contrast(self, answer):
+        with open(self.answer_file, "w", encoding="ascii") as out:
+            out.write(answer)
+
+    def tell_changed(self, what):
+        """Tells the game that a setting ("setting": WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST) or
+        the system's colours ("colours": WM_SYSCOLORCHANGE) changed, as Windows does."""
+        done = subprocess.run([self.args.wine_run, self.args.probe, "changed", what], env=self.env,
+                              capture_output=True, timeout=60)
+        check(done.returncode == 0, f"the probe could not tell the game of the change ({what})")
+
+    def scenario_contrast_system(self):
+        """High contrast on (the test's answer) with Windows' High Contrast Black: every surface
+        in the system's colours, light on dark, every ratio read from the screen."""
+        self.deal(20)
+        theme = HIGH_CONTRAST_THEMES["black"]
+        self.measure_contrast("system-black", tuple(int(theme[15][i:i + 2], 16) for i in (0, 2, 4)))
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_contrast_own(self):
+        """High contrast on while the system's colours are Wine's plain ones, no high-contrast
+        set: the design's own high-contrast colours, dark on light, every ratio read from the
+        screen."""
+        self.deal(20)
+        self.measure_contrast("own", tuple(design.OWN_HIGH_CONTRAST["button"]))
+        self.menu(1)
+        self.exit_status(0)
+
+    def scenario_contrast_switch(self):
+        """With High Contrast Black's colours but the setting off, the window is the design's:
+        cards, edges, board and seconds in the design's colours. The setting turned on while the
+        game runs (WM_SETTINGCHANGE) draws everything in the system's colours at once; turned
+        off again (then WM_SYSCOLORCHANGE), the board is the design's again, pixel for pixel."""
+        self.deal(20)
+        shown = self.probe.latest().shown_cards()
+        image = self.board_capture()
+        card = shown[1]
+        edges = [image.pixel(card.left, card.top + 10), image.pixel(card.left + 1, card.top + 10),
+                 image.pixel(card.right - 1, card.top + 10), image.pixel(card.right - 2, card.top + 10)]
+        wanted = [tuple(design.SYSTEM_COLOURS[name]) for name in
+                  ("edge_light", "edge_highlight", "edge_dark_shadow", "edge_shadow")]
+        check(edges == wanted, f"a card's edges are {edges}, not the design's {wanted}")
+        check(image.pixel(card.left + 6, card.top + 6) == FACE_DOWN and
+              image.pixel(card.right + 3, card.top + 10) == BOARD,
+              "a face-down card or the board is not in the design's colour")
+        picture = self.probe.latest().picture()
+        outer = [image.pixel(picture.left + 20, picture.top), image.pixel(picture.left + 20, picture.top + 1)]
+        wanted = [tuple(design.SYSTEM_COLOURS[name]) for name in ("edge_shadow", "edge_dark_shadow")]
+        check(outer == wanted, f"the board's sunken edge is {outer}, not the design's {wanted}")
+        wait_for(lambda: SECONDS_TEXT.match(self.probe.latest().seconds_label().text), 30,
+                 "the seconds label shows no seconds")
+        label = self.probe.latest().seconds_label()
+        pixels = Pixels(self.screen.capture(label.left, label.top, label.right - label.left,
+                                            label.bottom - label.top))
+        _, fill, text = contrast.text_against_fill(pixels, (label.left, label.top, label.right, label.bottom))
+        check((fill, text) == (FACE_DOWN, tuple(design.SYSTEM_COLOURS["button_text"])),
+              f"the seconds are {text} on {fill}, not the design's")
+        self.screen.screenshot(os.path.join(self.args.artifacts, "contrast-switch-design.png"))
+
+        middle = ((card.left + card.right) // 2, (card.top + card.bottom) // 2)
+        self.answer_high_contrast("1")
+        self.tell_changed("setting")
+        wait_for(lambda: self.board_capture().pixel(*middle) == (0, 0, 0) and
+                 self.board_capture().pixel(card.left, middle[1]) == (255, 255, 255), 30,
+                 lambda: f"with the setting turned on a face-down card shows "
+                         f"{self.board_capture().pixel(*middle)}, not High Contrast Black's button")
+        self.screen.screenshot(os.path.join(self.args.artifacts, "contrast-switch-system.png"))
+        self.answer_high_contrast("0")
+        self.tell_changed("colours")
+        wait_for(lambda: self.board_capture().rgb == image.rgb, 30,
+                 "with the setting turned off again the board is not the design's, pixel for pixel")
         self.menu(1)
         self.exit_status(0)
 

@@ -768,9 +768,72 @@ int hostile() {
     return answers ? 0 : 1;
 }
 
+// The system colours that the window's schemes read, as a high-contrast theme sets them:
+// with no INDEX=RRGGBB, prints each as "INDEX=RRGGBB" on one line; with them, sets them (which
+// sends WM_SYSCOLORCHANGE to every window), as Windows does when a theme is chosen.
+int sysColours(int argc, wchar_t** argv) {
+    constexpr int kIndices[] = {COLOR_WINDOW,
+                                COLOR_WINDOWTEXT,
+                                COLOR_BTNFACE,
+                                COLOR_BTNTEXT,
+                                COLOR_HIGHLIGHT,
+                                COLOR_HIGHLIGHTTEXT,
+                                COLOR_3DDKSHADOW,
+                                COLOR_3DLIGHT,
+                                COLOR_BTNSHADOW,
+                                COLOR_BTNHIGHLIGHT,
+                                COLOR_INACTIVECAPTIONTEXT};
+    if (argc == 2) {
+        for (const int index : kIndices) {
+            const COLORREF colour = GetSysColor(index);
+            std::printf("%d=%02X%02X%02X ", index, GetRValue(colour), GetGValue(colour),
+                        GetBValue(colour));
+        }
+        std::printf("\n");
+        return 0;
+    }
+    std::vector<int> indices;
+    std::vector<COLORREF> colours;
+    for (int i = 2; i < argc; ++i) {
+        const std::wstring entry(argv[i]);
+        const std::size_t equals = entry.find(L'=');
+        if (equals == std::wstring::npos) {
+            return 64;
+        }
+        const auto rgb =
+            static_cast<unsigned>(std::wcstoul(entry.c_str() + equals + 1, nullptr, 16));
+        indices.push_back(std::stoi(entry.substr(0, equals)));
+        colours.push_back(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    }
+    return SetSysColors(static_cast<int>(indices.size()), indices.data(), colours.data()) != 0 ? 0
+                                                                                               : 1;
+}
+
+// Tells the game's window that a setting (WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST) or the
+// system's colours (WM_SYSCOLORCHANGE) changed, as Windows tells every window.
+int tellChange(const std::wstring& what) {
+    HWND game = FindWindowW(kGameClass, nullptr);
+    if (game == nullptr) {
+        return 1;
+    }
+    const bool setting = what == L"setting";
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(game, setting ? WM_SETTINGCHANGE : WM_SYSCOLORCHANGE,
+                               setting ? SPI_SETHIGHCONTRAST : 0, 0, SMTO_ABORTIFHUNG, 10000,
+                               &result) != 0
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"changed") {
+        return tellChange(argv[2]);
+    }
+    if (argc >= 2 && std::wstring(argv[1]) == L"syscolors") {
+        return sysColours(argc, argv);
+    }
     if (argc == 2 && std::wstring(argv[1]) == L"watch") {
         return watch();
     }
@@ -798,6 +861,7 @@ int wmain(int argc, wchar_t** argv) {
         return PostMessageW(reinterpret_cast<HWND>(value), WM_CLOSE, 0, 0) != 0 ? 0 : 1;
     }
     std::fprintf(stderr, "usage: probe watch | probe close HWND | probe listen | probe names | "
-                         "probe keep HWND | probe flood | probe hostile\n");
+                         "probe keep HWND | probe flood | probe hostile | "
+                         "probe syscolors [INDEX=RRGGBB...] | probe changed setting|colours\n");
     return 64;
 }

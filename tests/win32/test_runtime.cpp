@@ -200,14 +200,17 @@ public:
     bool inPictureBox(std::int16_t index) {
         return GetParent(runtime().cardWindow(index)) == runtime().windowOf(platform::pictureofwin);
     }
+    // With no high contrast, as the window draws them: the design's values of the system
+    // colours, whatever the system's.
     std::uint32_t shownColour(Control control) {
-        return platform::win32::toColorRef(runtime().lookOf(runtime().windowOf(control)).back);
+        return runtime().designColour(runtime().lookOf(runtime().windowOf(control)).back);
     }
     std::uint32_t templateColour() {
-        return platform::win32::toColorRef(runtime().lookOf(runtime().cardWindow(0)).back);
+        return runtime().designColour(runtime().lookOf(runtime().cardWindow(0)).back);
     }
     std::uint32_t systemColour(Control, platform::SystemColour colour) {
-        return GetSysColor(static_cast<int>(colour));
+        return runtime().designColour(
+            static_cast<platform::Colour>(0x8000'0000U | static_cast<unsigned>(colour)));
     }
 
     contract::CardFont cardFont(std::int16_t index) {
@@ -476,11 +479,14 @@ TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
     EXPECT_EQ(pixelOf(cardWindow, 10, 10), RGB(80, 138, 226));
     EXPECT_EQ(pixelOf(picture(), 2, 2), RGB(255, 255, 192));
     EXPECT_EQ(pixelOf(form_->handle(), 2, 2), RGB(216, 228, 248)) << "set at load";
-    // The raised edge: light at the top left, dark at the bottom right.
+    // The raised edge in the design's colours, whatever the system's: light at the top left,
+    // dark at the bottom right.
     RECT area{};
     GetClientRect(cardWindow, &area);
-    EXPECT_EQ(pixelOf(cardWindow, 1, 1), GetSysColor(COLOR_3DHIGHLIGHT));
-    EXPECT_EQ(pixelOf(cardWindow, area.right - 1, area.bottom - 1), GetSysColor(COLOR_3DDKSHADOW));
+    const window::design::SystemColourValues& design = window::design::kSystemColourValues;
+    EXPECT_EQ(pixelOf(cardWindow, 1, 1), rt().designColour(design.edgeHighlight));
+    EXPECT_EQ(pixelOf(cardWindow, area.right - 1, area.bottom - 1),
+              rt().designColour(design.edgeDarkShadow));
 
     HWND seconds = rt().windowOf(platform::lblsecond);
     rt().setCaption(platform::lblsecond, "");
@@ -552,7 +558,7 @@ TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickRetu
     EXPECT_EQ(rectInParent(rt().cardWindow(2)).left, 40);
     pumpFor(100);
     EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10),
-              platform::win32::toColorRef(rt().lookOf(rt().cardWindow(2)).back))
+              rt().designColour(rt().lookOf(rt().cardWindow(2)).back))
         << "the card made during the click is painted";
     // A card destroyed with its layout pending goes without trouble.
     rt().setLeft(rt().card(2), 1560);

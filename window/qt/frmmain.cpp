@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -114,6 +115,54 @@ private:
     static constexpr int kSmallestPixels = 8;
 };
 
+// The palette of the whole window in a colour scheme: the style's own in the design's (the
+// same whatever the desktop's palette), the desktop's in its high-contrast scheme, or one made
+// of the design's own high-contrast colours.
+QPalette paletteFor(const platform::qt::Look& look) {
+    using platform::qt::toQColor;
+    switch (look.scheme) {
+    case platform::Scheme::Design:
+    case platform::Scheme::MoreContrast:
+        break;
+    case platform::Scheme::System:
+        return QGuiApplication::palette();
+    case platform::Scheme::OwnHighContrast: {
+        const platform::SystemPalette& own = look.palette;
+        QPalette palette;
+        const std::pair<QPalette::ColorRole, platform::Rgb> roles[] = {
+            {QPalette::Window, own.window},
+            {QPalette::WindowText, own.windowText},
+            {QPalette::Base, own.window},
+            {QPalette::Text, own.windowText},
+            {QPalette::Button, own.button},
+            {QPalette::ButtonText, own.buttonText},
+            {QPalette::Highlight, own.highlight},
+            {QPalette::HighlightedText, own.highlightText},
+            {QPalette::Light, own.windowText},
+            {QPalette::Midlight, own.windowText},
+            {QPalette::Mid, own.windowText},
+            {QPalette::Dark, own.windowText},
+            {QPalette::Shadow, own.windowText},
+            {QPalette::BrightText, own.windowText},
+            {QPalette::PlaceholderText, own.windowText}};
+        for (const auto& [role, colour] : roles) {
+            palette.setColor(role, toQColor(colour));
+        }
+        return palette;
+    }
+    }
+    return QApplication::style()->standardPalette();
+}
+
+platform::qt::Look lookFor(const platform::ContrastReport& report) {
+    const platform::Scheme scheme = platform::chooseScheme(report);
+    platform::qt::Look look{scheme, {}, design::kContrast.revealedCard};
+    if (platform::isHighContrast(scheme)) {
+        look.palette = platform::paletteOf(scheme, report, design::kContrast);
+    }
+    return look;
+}
+
 // A Wayland compositor draws no frame for the window, or one that the window cannot ask for
 // the close box alone; Qt's stand-in offers minimise and maximise and cuts a long title at both
 // ends. There the window draws its own.
@@ -132,6 +181,9 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(ownFrame ? Qt::Window | Qt::FramelessWindowHint
                             : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    contrast_ = new platform::qt::ContrastWatch(this);
+    const platform::qt::Look look = lookFor(contrast_->report());
+    setPalette(paletteFor(look));
     buildControls();
     if (ownFrame) {
         auto* top = new QWidget(this);
@@ -151,6 +203,8 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     runtime_ = std::make_unique<platform::qt::QtRuntime>(
         platform::qt::Controls{this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_,
                                lblsecond_, design::kTimerIntervalMs});
+    runtime_->setLook(look);
+    connect(contrast_, &platform::qt::ContrastWatch::changed, this, &frmmain::followContrast);
     narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_, *runtime_);
     events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {
@@ -218,6 +272,16 @@ void frmmain::wireEvents() {
             [this] { dispatch(Event::Timer); });
     connect(runtime_.get(), &platform::qt::QtRuntime::pauseEnded, this,
             [this] { dispatch(Event::PauseEnd); });
+}
+
+void frmmain::followContrast() {
+    const platform::qt::Look look = lookFor(contrast_->report());
+    const platform::qt::Look& shown = runtime_->look();
+    if (look.scheme == shown.scheme && look.palette == shown.palette) {
+        return;
+    }
+    setPalette(paletteFor(look));
+    runtime_->setLook(look);
 }
 
 void frmmain::dispatch(Event event, std::int16_t index) {

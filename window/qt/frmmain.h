@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "platform/qt/qtcontrast.h"
 #include "platform/qt/qtruntime.h"
 #include "window/events.h"
 #include "window/narratedruntime.h"
@@ -51,6 +52,8 @@ private:
     void buildControls();
     void buildMenu(QMenuBar* bar);
     void wireEvents();
+    // Draws the window in the colour scheme that the desktop's settings now ask for.
+    void followContrast();
     // Runs the handler of an event; a fault outside its traps ends the event loop.
     void dispatch(Event event, std::int16_t index = 0);
     // Moves the window, with the frame that the widget knows, to the middle of its screen (before
@@ -78,6 +81,7 @@ private:
     QAction* twin20_ = nullptr;
     QAction* twin36_ = nullptr;
     QAction* exit1_ = nullptr;
+    platform::qt::ContrastWatch* contrast_ = nullptr;
 
     // Declared first, so that the board it keeps outlives the runtime that reads it.
     std::unique_ptr<NarratedRuntime> narrated_;

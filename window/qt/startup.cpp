@@ -49,14 +49,25 @@ bool startFontThread(pthread_t& thread) {
     return started;
 }
 
+// A KDE Plasma session, as Qt's own KDE theme recognises one.
+bool onKdeDesktop() {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+               .split(QLatin1Char(':'))
+               .contains(QLatin1String("KDE"), Qt::CaseInsensitive) &&
+           qEnvironmentVariableIsSet("KDE_SESSION_VERSION");
+}
+
 } // namespace
 
 StartupPreparation::StartupPreparation() {
-    // The window is drawn in the fixed colours and fonts of its design, whatever the desktop.
-    // A desktop's platform theme would only change the menu's font and size (GTK's on GNOME,
-    // where loading it costs more than the rest of the start-up); without it the window is
-    // the same on every desktop.
-    QGuiApplication::setDesktopSettingsAware(false);
+    // The window is drawn in the fixed colours and fonts of its design, whatever the desktop,
+    // unless the desktop asks for high contrast. A desktop's platform theme would otherwise
+    // only change the menu's font and size (GTK's on GNOME, where loading it costs more than
+    // the rest of the start-up, and whose palette never says high contrast); without it the
+    // window is the same on every desktop. On KDE the theme is the one way that a high-contrast
+    // colour scheme reaches the program (Qt's own KDE theme reads it from kdeglobals), and
+    // cheap to load: there the program takes it.
+    QGuiApplication::setDesktopSettingsAware(onKdeDesktop());
     // Reading the font configuration (some 70 XML files) is the longest single step of the
     // start-up, and the QApplication constructor mostly waits for the X server meanwhile.
     reading_ = startFontThread(fonts_);

@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,10 +32,18 @@ EM_JS(void, lumen_page_menu, (const char* game, const char* newGame, const char*
 });
 EM_JS(void, lumen_page_palette, (const char* buttonText, const char* inactiveTitleText,
                                  const char* darkShadow, const char* shadow, const char* light,
-                                 const char* highlight), {
+                                 const char* highlight, const char* moreContrastEdge), {
     LumenPage.palette(UTF8ToString(buttonText), UTF8ToString(inactiveTitleText),
                       UTF8ToString(darkShadow), UTF8ToString(shadow), UTF8ToString(light),
-                      UTF8ToString(highlight));
+                      UTF8ToString(highlight), UTF8ToString(moreContrastEdge));
+});
+EM_JS(void, lumen_page_follow_contrast, (), { LumenPage.followContrast(); });
+EM_JS(void, lumen_page_own_palette, (const char* window, const char* windowText,
+                                     const char* button, const char* buttonText,
+                                     const char* highlight, const char* highlightText), {
+    LumenPage.ownPalette([UTF8ToString(window), UTF8ToString(windowText), UTF8ToString(button),
+                          UTF8ToString(buttonText), UTF8ToString(highlight),
+                          UTF8ToString(highlightText)]);
 });
 EM_JS(void, lumen_page_show, (), { LumenPage.show(); });
 // clang-format on
@@ -90,19 +99,30 @@ void add(const Element& e) {
                        background.c_str(), caption.c_str(), e.shown ? 1 : 0);
 }
 
-// The page draws the system colours and the 3-D edges with the design's values.
+std::string cssColour(platform::Rgb colour) {
+    return platform::web::cssColour(
+        platform::Runtime::packColour(colour.red, colour.green, colour.blue));
+}
+
+// The page draws the system colours and the 3-D edges with the design's values, and the edge
+// of a card where more contrast is asked for.
 void palette() {
     const design::SystemColourValues& values = design::kSystemColourValues;
-    const std::string colours[] = {
-        cssColour(values.buttonText),     cssColour(values.inactiveTitleText),
-        cssColour(values.edgeDarkShadow), cssColour(values.edgeShadow),
-        cssColour(values.edgeLight),      cssColour(values.edgeHighlight)};
+    const std::string colours[] = {cssColour(values.buttonText),
+                                   cssColour(values.inactiveTitleText),
+                                   cssColour(values.edgeDarkShadow),
+                                   cssColour(values.edgeShadow),
+                                   cssColour(values.edgeLight),
+                                   cssColour(values.edgeHighlight),
+                                   cssColour(design::kContrast.moreContrastEdge)};
     lumen_page_palette(colours[0].c_str(), colours[1].c_str(), colours[2].c_str(),
-                       colours[3].c_str(), colours[4].c_str(), colours[5].c_str());
+                       colours[3].c_str(), colours[4].c_str(), colours[5].c_str(),
+                       colours[6].c_str());
 }
 
 void build() {
     palette();
+    lumen_page_follow_contrast();
     const std::string title = text(design::kTitle);
     const std::string name = text(design::kApplicationName);
     const std::string background = cssColour(design::kInactiveTitleText);
@@ -198,6 +218,44 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lumen_box_closed() {
     if (window::web::form != nullptr) {
         window::web::form->boxClosed();
     }
+}
+
+namespace {
+
+platform::Rgb fromPacked(int colour) {
+    return {static_cast<std::uint8_t>((colour >> 16) & 0xFF),
+            static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+            static_cast<std::uint8_t>(colour & 0xFF)};
+}
+
+} // namespace
+
+// The colour scheme for what the browser reports: forced colours (`forced-colors: active`) and
+// more contrast (`prefers-contrast: more`), each 0 or 1, and the system colours as it draws
+// them (0xRRGGBB: Canvas, CanvasText, ButtonFace, ButtonText, Highlight, HighlightText); the
+// page asks again whenever the forced colours or the wish for more contrast change. Where the
+// design's own colours are drawn, they are handed to the page first.
+extern "C" EMSCRIPTEN_KEEPALIVE int lumen_colour_scheme(int forced, int more, int canvas,
+                                                        int canvasText, int buttonFace,
+                                                        int buttonText, int highlight,
+                                                        int highlightText) {
+    const platform::ContrastReport report{
+        forced != 0, more != 0,
+        platform::SystemPalette{fromPacked(canvas), fromPacked(canvasText), fromPacked(buttonFace),
+                                fromPacked(buttonText), fromPacked(highlight),
+                                fromPacked(highlightText)}};
+    const platform::Scheme scheme = platform::chooseScheme(report);
+    if (scheme == platform::Scheme::OwnHighContrast) {
+        const platform::SystemPalette& own =
+            platform::paletteOf(scheme, report, window::design::kContrast);
+        const std::string css[] = {
+            window::web::cssColour(own.window),    window::web::cssColour(own.windowText),
+            window::web::cssColour(own.button),    window::web::cssColour(own.buttonText),
+            window::web::cssColour(own.highlight), window::web::cssColour(own.highlightText)};
+        lumen_page_own_palette(css[0].c_str(), css[1].c_str(), css[2].c_str(), css[3].c_str(),
+                               css[4].c_str(), css[5].c_str());
+    }
+    return static_cast<int>(scheme);
 }
 
 // The card that an arrow key on card `index` moves the focus to, one row or column at a time

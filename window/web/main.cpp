@@ -5,6 +5,7 @@
 #include <memory>
 
 int main() {
-    window::web::run(std::make_unique<platform::web::WebRuntime>(window::design::kTimerIntervalMs));
+    window::web::run(std::make_unique<platform::web::WebRuntime>(window::design::kTimerIntervalMs,
+                                                                 window::design::kContrast));
     return 0;
 }

@@ -49,13 +49,50 @@ var LumenPage = {
 
   // The design's values of the system colours, which stand for the CSS keywords of the same
   // names, and of the 3-D edges, which the style sheet draws line by line.
-  palette(buttonText, inactiveTitleText, darkShadow, shadow, light, highlight) {
+  palette(buttonText, inactiveTitleText, darkShadow, shadow, light, highlight, moreContrastEdge) {
     LumenDom.systemColours = {ButtonText: buttonText, InactiveCaptionText: inactiveTitleText};
     const root = document.getElementById('window').style;
     root.setProperty('--edge-dark-shadow', darkShadow);
     root.setProperty('--edge-shadow', shadow);
     root.setProperty('--edge-light', light);
     root.setProperty('--edge-highlight', highlight);
+    root.setProperty('--more-contrast-edge', moreContrastEdge);
+  },
+
+  // The design's own high-contrast colours, where the browser's forced ones are no such set.
+  ownPalette(colours) {
+    const root = document.documentElement.style;
+    ['window', 'window-text', 'button', 'button-text', 'highlight', 'highlight-text'].forEach(
+      (name, i) => root.setProperty('--own-' + name, colours[i]));
+  },
+
+  // The colour scheme that the program chooses (platform/contrast.h) from the browser's forced
+  // colours, the system colours it forces, and its wish for more contrast, named on the root
+  // element for the style sheet; chosen again whenever the forced colours or the wish change.
+  SCHEMES: ['design', 'more', 'system', 'own'],
+  SYSTEM_COLOURS: ['Canvas', 'CanvasText', 'ButtonFace', 'ButtonText', 'Highlight', 'HighlightText'],
+  followContrast() {
+    const forced = window.matchMedia('(forced-colors: active)');
+    const more = window.matchMedia('(prefers-contrast: more)');
+    const probe = document.createElement('span');
+    probe.hidden = true;
+    probe.style.forcedColorAdjust = 'none';
+    document.body.appendChild(probe);
+    // A system colour as the browser draws it, as 0xRRGGBB.
+    const read = (keyword) => {
+      probe.style.color = keyword;
+      const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
+      return (r << 16) | (g << 8) | b;
+    };
+    const choose = () => {
+      const palette = this.SYSTEM_COLOURS.map(read);
+      const scheme = Module['_lumen_colour_scheme'](forced.matches ? 1 : 0, more.matches ? 1 : 0,
+                                                    ...palette);
+      document.documentElement.dataset.scheme = this.SCHEMES[scheme];
+    };
+    choose();
+    forced.addEventListener('change', choose);
+    more.addEventListener('change', choose);
   },
 
   window(title, appName, width, height, background) {

@@ -112,6 +112,7 @@ frmmain::frmmain(HINSTANCE instance) {
     fitClientArea();
 
     runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
+    runtime_->followContrast();
     narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_, *runtime_);
     // After each handler: the layout in one step, then the focus and what is to be said.
@@ -154,6 +155,10 @@ void frmmain::buildMenu() {
 void frmmain::buildControls(HINSTANCE instance) {
     controls_.window = window_;
     controls_.windowBack = design::kInactiveTitleText;
+    const design::SystemColourValues& values = design::kSystemColourValues;
+    controls_.designColours = {values.buttonText, values.inactiveTitleText, values.edgeDarkShadow,
+                               values.edgeShadow, values.edgeLight,         values.edgeHighlight};
+    controls_.contrast = design::kContrast;
     controls_.timerIntervalMs = design::kTimerIntervalMs;
     controls_.boxCaption = widen(design::kApplicationName);
 
@@ -269,6 +274,11 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (runtime_->eraseBackground(window_, reinterpret_cast<HDC>(wParam))) {
             return 1;
         }
+        break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        // The high-contrast setting (SPI_SETHIGHCONTRAST) or the system's colours changed.
+        runtime_->followContrast();
         break;
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(
