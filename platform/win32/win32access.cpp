@@ -69,7 +69,7 @@ bool Win32Runtime::accessibleObject(HWND hwnd, WPARAM flags, LPARAM objectId, LR
         const auto onBoard = [alive, life] {
             const auto self = alive.lock();
             const auto card = life.lock();
-            return self && *self != nullptr && card && (*self)->takesClick(card->index);
+            return self && *self != nullptr && card && (*self)->takesPress(card->index);
         };
         text.name = [hwnd, onBoard] {
             return onBoard() ? accessibleName(windowText(hwnd)) : std::wstring();

@@ -173,6 +173,17 @@ private:
     const QElapsedTimer& clock_;
 };
 
+// Deals 20 cards; returns a card whose number differs from card 1's.
+int dealWithMismatch(frmmain& form) {
+    form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+    const game::Game& g = form.game();
+    int other = 2;
+    while (g.cardnumber(other) == g.cardnumber(1)) {
+        ++other;
+    }
+    return other;
+}
+
 class PlayTest : public QObject {
     Q_OBJECT
 
@@ -184,12 +195,7 @@ private slots:
     void judgementPauseShowsBothNumbersPainted() {
         frmmain form;
         QVERIFY(loadAndShow(form));
-        form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
-        const game::Game& g = form.game();
-        int second = 2;
-        while (g.cardnumber(second) == g.cardnumber(1)) {
-            ++second;
-        }
+        const int second = dealWithMismatch(form);
         CardButton* cards[] = {form.runtime().cardWidget(1),
                                form.runtime().cardWidget(static_cast<std::int16_t>(second))};
         QElapsedTimer clock;
@@ -278,12 +284,8 @@ private slots:
     void aMenuOpensDuringThePauseAndItsCommandWaits() {
         frmmain form;
         QVERIFY(loadAndShow(form));
-        form.findChild<QAction*>(QStringLiteral("twin20"))->trigger();
+        const int other = dealWithMismatch(form);
         const game::Game& g = form.game();
-        int other = 2;
-        while (g.cardnumber(other) == g.cardnumber(1)) {
-            ++other;
-        }
         auto* gameMenu = form.findChild<QMenu*>(QStringLiteral("game1"));
         auto* newGame = form.findChild<QMenu*>(QStringLiteral("newgame1"));
         QVERIFY(gameMenu != nullptr && newGame != nullptr);

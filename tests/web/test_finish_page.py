@@ -105,9 +105,12 @@ class OneFile(unittest.TestCase):
                 self.assertNotIn("data:application/octet-stream", page)
 
 
-def installed_version(program, worker_text):
-    """The cache version of an installed copy made from `program` with a worker `worker_text`,
-    and the worker as served."""
+WORKER = "const FILES = [@FILES@]; const VERSION = '@VERSION@';\n"
+
+
+def installed_copy(program, worker_text=WORKER):
+    """Makes an installed copy from `program` with a worker `worker_text`; returns its cache
+    version and what the copy serves: {file name: bytes}."""
     with tempfile.TemporaryDirectory(prefix="lumen-finish-") as folder:
         manifest = os.path.join(folder, "manifest.webmanifest")
         with open(manifest, "w", encoding="utf-8") as out:
@@ -117,11 +120,17 @@ def installed_version(program, worker_text):
             out.write(worker_text)
         app = os.path.join(folder, "app")
         version = finish_page.make_app(app, linked_page(program), manifest, worker, [])
-        with open(os.path.join(app, "sw.js"), encoding="utf-8") as source:
-            return version, source.read()
+        served = {}
+        for name in ("sw.js", "index.html", finish_page.WASM_NAME):
+            with open(os.path.join(app, name), "rb") as source:
+                served[name] = source.read()
+        return version, served
 
 
-WORKER = "const FILES = [@FILES@]; const VERSION = '@VERSION@';\n"
+def installed_version(program, worker_text):
+    """The cache version of an installed copy, and its worker as served."""
+    version, served = installed_copy(program, worker_text)
+    return version, served["sw.js"].decode("utf-8")
 
 
 class Installed(unittest.TestCase):
@@ -145,19 +154,9 @@ class Installed(unittest.TestCase):
 
     def test_installed_copy_keeps_its_script_as_it_is(self):
         program = PROGRAMS["plain"]
-        with tempfile.TemporaryDirectory(prefix="lumen-finish-") as folder:
-            manifest = os.path.join(folder, "manifest.webmanifest")
-            with open(manifest, "w", encoding="utf-8") as out:
-                out.write('{"name": "T", "theme_color": "#d8e4f8"}')
-            worker = os.path.join(folder, "sw.js")
-            with open(worker, "w", encoding="utf-8") as out:
-                out.write("const FILES = [@FILES@]; const VERSION = '@VERSION@';\n")
-            app = os.path.join(folder, "app")
-            finish_page.make_app(app, linked_page(program), manifest, worker, [])
-            with open(os.path.join(app, "index.html"), encoding="utf-8") as source:
-                page = source.read()
-            with open(os.path.join(app, finish_page.WASM_NAME), "rb") as source:
-                self.assertEqual(source.read(), WASM)
+        _, served = installed_copy(program)
+        page = served["index.html"].decode("utf-8")
+        self.assertEqual(served[finish_page.WASM_NAME], WASM)
         parsed = Scripts(page)
         self.assertEqual(page.count(finish_page.PROGRAM_OPEN), 1)
         self.assertEqual(page.count(finish_page.LOADER), 1)
