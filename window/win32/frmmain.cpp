@@ -229,6 +229,13 @@ bool frmmain::load() {
 int frmmain::run() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // No timer of the program's windows has a callback: a timer message to one of them that
+        // names one was posted by another program, with any address in it, which dispatching it
+        // would call.
+        if (message.message == WM_TIMER && message.lParam != 0 &&
+            (message.hwnd == window_ || IsChild(window_, message.hwnd) != 0)) {
+            continue;
+        }
         if (runtime_->handleCardKey(message)) {
             continue;
         }
