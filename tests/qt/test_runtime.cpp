@@ -36,7 +36,13 @@ struct Window {
     CardButton* model = new CardButton(picture->interior());
     QLabel* complete = new QLabel(client);
     QLabel* seconds = new QLabel(client);
-    QtRuntime rt{platform::qt::Controls{&top, client, picture, model, complete, seconds, 10}};
+    QtRuntime rt{platform::qt::Controls{.window = &top,
+                                        .clientArea = client,
+                                        .picture = picture,
+                                        .cardTemplate = model,
+                                        .completeLabel = complete,
+                                        .secondsLabel = seconds,
+                                        .timerIntervalMs = 10}};
 
     Window() {
         // A palette whose system colours differ from each other and from black.

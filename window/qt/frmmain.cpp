@@ -201,8 +201,13 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     runtime_ = std::make_unique<platform::qt::QtRuntime>(
-        platform::qt::Controls{this, clientArea_, pictureofwin_, cmdnumber0_, lblcompletemsg_,
-                               lblsecond_, design::kTimerIntervalMs});
+        platform::qt::Controls{.window = this,
+                               .clientArea = clientArea_,
+                               .picture = pictureofwin_,
+                               .cardTemplate = cmdnumber0_,
+                               .completeLabel = lblcompletemsg_,
+                               .secondsLabel = lblsecond_,
+                               .timerIntervalMs = design::kTimerIntervalMs});
     runtime_->setLook(look);
     connect(contrast_, &platform::qt::ContrastWatch::changed, this, &frmmain::followContrast);
     narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
