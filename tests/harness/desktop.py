@@ -13,6 +13,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import traceback
@@ -152,6 +153,22 @@ def sanitizer_settings():
             if name in os.environ}
 
 
+FAKE_PORTAL = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "qt",
+                           "fake_portal.py")
+
+
+def start_fake_portal(spawn, contrast):
+    """Starts the fake desktop portal (tests/qt/fake_portal.py) on the session bus of the
+    environment that `spawn(argv, stdout=...)` runs it in, answering org.freedesktop.appearance
+    `contrast` with `contrast`; returns once the portal owns its name."""
+    portal = spawn([sys.executable, FAKE_PORTAL, str(contrast)], stdout=subprocess.PIPE)
+    ready = portal.stdout.readline().decode().strip()
+    portal.stdout.close()
+    if ready != "ready":
+        raise E2EFailure("the fake desktop portal did not start")
+    return portal
+
+
 class Desktop:
     """Starts the desktop on entry and ends all of it on exit."""
 
@@ -221,6 +238,10 @@ class Desktop:
     def log_path(self, label):
         """Where the output of the run's process `label` ("game", "openbox", ...) goes."""
         return os.path.join(self.artifacts, f"{self.name}-{label}.log")
+
+    def start_portal(self, contrast):
+        """The fake desktop portal on the run's session bus (start_fake_portal)."""
+        return start_fake_portal(lambda argv, **options: self._spawn("portal", argv, **options), contrast)
 
     def _spawn(self, label, argv, **options):
         process = spawn(argv, options.pop("env", self.env), self.log_path(label), **options)

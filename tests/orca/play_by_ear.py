@@ -574,6 +574,10 @@ def play(arguments):
         return play_wayland(arguments)
     with reader.OrcaDesktop(arguments.artifacts, f"orca-{arguments.front_end}") as orca_desktop:
         if arguments.front_end == "qt":
+            if arguments.high_contrast:
+                # The desktop asks for high contrast, as its portal tells: the game plays in the
+                # high-contrast colours, and is heard as ever.
+                orca_desktop.start_portal(1)
             game = orca_desktop.start_game(arguments.binary)
         else:
             start_chromium(orca_desktop, arguments.binary)
@@ -588,12 +592,39 @@ def play(arguments):
                 player.tree = a11y.GameTree(a11y.application(game.pid))
             player.ear.heard = ear.heard
             player.deal()
+            if arguments.high_contrast:
+                check_high_contrast(orca_desktop, player.cards[(1, 1)])
             message = player.play()
             print(f"heard {message!r} after {player.clicks} clicks in {player.turns} turns; "
                   f"{player.heard_while_shown} of {player.mismatches} mismatches heard while shown; "
                   f"{player.slack_text()}")
         finally:
             keyboard.close()
+
+
+def check_high_contrast(orca_desktop, card):
+    """The face-down card is drawn in a button's colour of a high-contrast palette, not in the
+    design's face-down colour."""
+    from harness import play, screen
+
+    shown = screen.Screen(orca_desktop.display, orca_desktop.env)
+    extents = card.extents()
+
+    def fill():
+        colour = play.Board.look(shown.capture(*extents), extents)[0]
+        return colour if colour != play.FACE_DOWN_COLOUR else None
+
+    try:
+        fill = wait_for(fill, 10, "")
+    except E2EFailure:
+        raise E2EFailure("with high contrast asked for, a face-down card shows the design's colour") from None
+    finally:
+        shown.close()
+    palettes = (design.OWN_HIGH_CONTRAST, design.OWN_HIGH_CONTRAST_DARK)
+    if fill not in [palette["button"] for palette in palettes]:
+        raise E2EFailure(f"with high contrast asked for, a face-down card is filled {fill}, no button colour "
+                         f"of the high-contrast palettes")
+    print(f"high contrast: a face-down card is filled {fill}")
 
 
 def main():
@@ -603,10 +634,13 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("artifacts")
     parser.add_argument("front_end", choices=["qt", "web", "wayland"])
+    parser.add_argument("--high-contrast", action="store_true",
+                        help="the desktop's portal asks for high contrast (qt only)")
     arguments = parser.parse_args()
     arguments.binary = os.path.abspath(arguments.binary)
     arguments.artifacts = os.path.abspath(arguments.artifacts)
-    return report(f"orca_{arguments.front_end}", arguments.artifacts, lambda: play(arguments))
+    name = f"orca_{arguments.front_end}" + ("_high_contrast" if arguments.high_contrast else "")
+    return report(name, arguments.artifacts, lambda: play(arguments))
 
 
 if __name__ == "__main__":

@@ -22,7 +22,8 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness.desktop import OPENBOX_CONFIG, end_group, spawn, start_openbox, start_xvfb  # noqa: E402
+from harness.desktop import (  # noqa: E402
+    OPENBOX_CONFIG, E2EFailure, end_group, spawn, start_fake_portal, start_openbox, start_xvfb)
 
 SCHEMES = {
     # Yellow on black, the selection black on cyan: a high-contrast scheme.
@@ -88,13 +89,10 @@ def main():
             print("the session bus did not start", file=sys.stderr)
             return 1
         if arguments.contrast is not None:
-            portal = start("portal", [sys.executable, os.path.join(
-                os.path.dirname(os.path.abspath(__file__)), "fake_portal.py"), str(arguments.contrast)],
-                stdout=subprocess.PIPE)
-            ready = portal.stdout.readline().decode().strip()
-            portal.stdout.close()
-            if ready != "ready":
-                print("the fake portal did not start", file=sys.stderr)
+            try:
+                start_fake_portal(lambda argv, **options: start("portal", argv, **options), arguments.contrast)
+            except E2EFailure as failure:
+                print(failure, file=sys.stderr)
                 return 1
         return subprocess.run(command, env=dict(env, QT_QPA_PLATFORM="xcb")).returncode
     finally:
