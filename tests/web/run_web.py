@@ -1094,6 +1094,20 @@ def emulate(run, width, height, scale, touch):
     run.cdp("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
                                                    "deviceScaleFactor": scale, "mobile": touch})
     run.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+    # The page fits its window to the viewport when the browser tells it of the change; a tap
+    # aimed before then lands where the window no longer is. Wait until it stands still.
+    # (Before the page has loaded there is nothing to wait for: it lays out as it loads.)
+    place = ("const w = document.getElementById('frmmain');"
+             "if (!w) { return [window.innerWidth, window.innerHeight]; }"
+             "const r = w.getBoundingClientRect();"
+             "return [window.innerWidth, window.innerHeight, r.left, r.top, r.width, r.height];")
+
+    def settled():
+        first = run.driver.execute_script(place)
+        time.sleep(0.1)  # a few frames: the resize and the fit that it brings
+        return run.driver.execute_script(place) == first
+
+    wait_for(settled, 10, f"the page did not settle in a {width} x {height} viewport")
 
 
 def check_inside(run, ids, what):
