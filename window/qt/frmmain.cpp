@@ -5,21 +5,15 @@
 #include "platform/qt/picturebox.h"
 #include "platform/twips.h"
 #include "window/design.h"
+#include "window/qt/frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <algorithm>
 
 namespace window::qt {
 
@@ -56,64 +50,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const design::Box& box,
     platform::qt::setPaletteColour(label, QPalette::WindowText, textColour);
     return label;
 }
-
-// The frame that the window draws itself where nothing else would draw the designed one: the
-// whole title in one line, the close box only, and a drag on the bar moves the window.
-class TitleBar : public QWidget {
-public:
-    explicit TitleBar(QWidget* window) : QWidget(window) {
-        setObjectName(QStringLiteral("titleBar"));
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Highlight);
-        setForegroundRole(QPalette::HighlightedText);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-        row->setSpacing(kMargin);
-        auto* title = new QLabel(text(design::kTitle), this);
-        title->setObjectName(QStringLiteral("title"));
-        title->setForegroundRole(QPalette::HighlightedText);
-        auto* close = new QToolButton(this);
-        close->setObjectName(QStringLiteral("closeBox"));
-        close->setAccessibleName(QStringLiteral("Close"));
-        close->setText(QStringLiteral("\u2715"));
-        close->setFixedSize(kCloseBox, kCloseBox);
-        close->setAutoRaise(true);
-        close->setFocusPolicy(Qt::NoFocus);
-        connect(close, &QToolButton::clicked, window, &QWidget::close);
-        row->addWidget(title, 1);
-        row->addWidget(close);
-        QPalette colours = close->palette();
-        colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
-        close->setPalette(colours);
-
-        // The largest bold font, up to the default font's height, in which the whole title fits.
-        const int room = twipsToPixels(design::kClientWidth) - 3 * kMargin - kCloseBox;
-        QFont font = title->font();
-        font.setBold(true);
-        int pixels = QFontMetrics(font).height();
-        for (; pixels > kSmallestPixels; --pixels) {
-            font.setPixelSize(pixels);
-            if (QFontMetrics(font).horizontalAdvance(title->text()) <= room) {
-                break;
-            }
-        }
-        font.setPixelSize(pixels);
-        title->setFont(font);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        QWindow* handle = window()->windowHandle();
-        if (event->button() == Qt::LeftButton && handle != nullptr) {
-            handle->startSystemMove();
-        }
-    }
-
-private:
-    static constexpr int kMargin = 3;
-    static constexpr int kCloseBox = 20;
-    static constexpr int kSmallestPixels = 8;
-};
 
 // The palette of the whole window in a colour scheme: the style's own in the design's (the
 // same whatever the desktop's palette), the desktop's in its high-contrast scheme, or one made
@@ -163,13 +99,6 @@ platform::qt::Look lookFor(const platform::ContrastReport& report) {
     return look;
 }
 
-// A Wayland compositor draws no frame for the window, or one that the window cannot ask for
-// the close box alone; Qt's stand-in offers minimise and maximise and cuts a long title at both
-// ends. There the window draws its own.
-bool drawsOwnFrame() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 } // namespace
 
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
@@ -190,7 +119,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
         auto* column = new QVBoxLayout(top);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new TitleBar(this));
+        column->addWidget(makeTitleBar(this));
         auto* bar = new QMenuBar(top);
         column->addWidget(bar);
         setMenuWidget(top);
@@ -199,6 +128,7 @@ frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
         buildMenu(menuBar());
     }
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    centring_ = new Centring(this);
 
     runtime_ = std::make_unique<platform::qt::QtRuntime>(
         platform::qt::Controls{.window = this,
@@ -305,96 +235,12 @@ bool frmmain::load() {
 
 void frmmain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (centred_) {
-        return;
-    }
-    // The window manager's frame is known only once the window is on the screen: centre the
-    // window alone now, and again, frame and all, when it is first exposed.
-    centre();
-    firstPlace_ = geometry().topLeft();
-    if (QWindow* handle = windowHandle()) {
-        handle->installEventFilter(this);
-    } else {
-        centred_ = true;
-    }
-}
-
-bool frmmain::eventFilter(QObject* watched, QEvent* event) {
-    if (!centred_ && watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        centred_ = true;
-        watched->removeEventFilter(this);
-        if (frameKnown()) {
-            centreFramed();
-        } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            // Exposed before the window manager told the frame (_NET_FRAME_EXTENTS), as on a
-            // busy machine: Qt reads the frame again when that property changes, but raises
-            // no event for it, so each native event of the window looks again for a while.
-            awaitingFrame_ = true;
-            awaitingSince_.start();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    centring_->shown();
 }
 
 bool frmmain::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (awaitingFrame_) {
-        // Qt handles the event after this function (a property change marks the frame to be
-        // read again): look once it has.
-        QMetaObject::invokeMethod(this, &frmmain::centreOnceFramed, Qt::QueuedConnection);
-    }
+    centring_->nativeEvent();
     return QMainWindow::nativeEvent(eventType, message, result);
-}
-
-void frmmain::centreOnceFramed() {
-    if (!awaitingFrame_) {
-        return;
-    }
-    // A window manager frames a window as it maps it; after 10 s, or with no frame at all,
-    // the window stays where it is.
-    constexpr qint64 kFrameWaitMs = 10000;
-    if (awaitingSince_.elapsed() > kFrameWaitMs) {
-        awaitingFrame_ = false;
-        return;
-    }
-    if (!frameKnown()) {
-        return;
-    }
-    awaitingFrame_ = false;
-    centreFramed();
-}
-
-namespace {
-
-// The place of a frame centred on the screen's available area; one larger than that area (a
-// large scale factor on a small screen) keeps its top-left corner, title bar and menu bar, on it.
-QPoint placeOn(QRect frame, const QRect& available) {
-    frame.moveCenter(available.center());
-    return QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
-}
-
-} // namespace
-
-void frmmain::centreFramed() {
-    const QScreen* current = screen();
-    if (current == nullptr || !atFirstPlace()) {
-        return;
-    }
-    // The native window's reading of the frame: the widget learns a frame only with the
-    // window's next move or resize, which a frame told late does not bring.
-    // The window's own place below its frame's top-left corner: asked for as the frame's place
-    // (setFramePosition), a window taller than the screen was left where the window manager
-    // had put it, its title bar off the top.
-    const QPoint place = placeOn(windowHandle()->frameGeometry(), current->availableGeometry());
-    const QMargins margins = windowHandle()->frameMargins();
-    windowHandle()->setPosition(place + QPoint(margins.left(), margins.top()));
-}
-
-bool frmmain::atFirstPlace() const {
-    // Ask again only a window manager that granted the first place. One that placed the window
-    // elsewhere (Weston's, for XWayland) would again keep it where it is but report the asked
-    // place back, and the window would open its menus where it is not.
-    return geometry().topLeft() == firstPlace_ || pos() == firstPlace_;
 }
 
 void frmmain::closeEvent(QCloseEvent* event) {
@@ -406,17 +252,6 @@ void frmmain::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-void frmmain::centre() {
-    if (const QScreen* current = screen()) {
-        move(placeOn(frameGeometry(), current->availableGeometry()));
-    }
-}
-
-bool frmmain::frameKnown() const {
-    const QWindow* handle = windowHandle();
-    return handle == nullptr || !handle->frameMargins().isNull();
 }
 
 } // namespace window::qt

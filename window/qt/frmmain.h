@@ -7,9 +7,7 @@
 #include "window/events.h"
 #include "window/narratedruntime.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPoint>
 #include <memory>
 
 class QAction;
@@ -23,6 +21,8 @@ class PictureBox;
 } // namespace platform::qt
 
 namespace window::qt {
+
+class Centring;
 
 class frmmain : public QMainWindow {
     Q_OBJECT
@@ -44,7 +44,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -56,20 +55,6 @@ private:
     void followContrast();
     // Runs the handler of an event; a fault outside its traps ends the event loop.
     void dispatch(Event event, std::int16_t index = 0);
-    // Moves the window, with the frame that the widget knows, to the middle of its screen (before
-    // it is shown: the window alone).
-    void centre();
-    // Whether the window still stands where the first centring put it (the player has not
-    // moved it, and the window manager kept the place).
-    bool atFirstPlace() const;
-    // Once the window is on the screen and its frame known: centres it again, frame and all,
-    // while it stands at its first place.
-    void centreFramed();
-    // centreFramed() once the frame is known, for a window exposed before it was.
-    void centreOnceFramed();
-    // Whether the window manager has told the window's frame (a window with no native window
-    // yet counts as known).
-    bool frameKnown() const;
 
     QWidget* clientArea_ = nullptr;
     platform::qt::PictureBox* pictureofwin_ = nullptr;
@@ -88,13 +73,7 @@ private:
     std::unique_ptr<platform::qt::QtRuntime> runtime_;
     std::unique_ptr<game::Game> game_;
     std::unique_ptr<EventWiring> events_;
-    bool centred_ = false;
-    // Where the first centring put the window, before the window manager framed it.
-    QPoint firstPlace_;
-    // On X, set when the window was first exposed before its frame was known: the next events
-    // of the window each look again (a busy machine's window manager may tell the frame later).
-    bool awaitingFrame_ = false;
-    QElapsedTimer awaitingSince_;
+    Centring* centring_ = nullptr; // the window's place on its screen
 };
 
 } // namespace window::qt
