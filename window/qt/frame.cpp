@@ -179,7 +179,8 @@ void Centring::centreFramed() {
     // The window's own place below its frame's top-left corner: asked for as the frame's place
     // (setFramePosition), a window taller than the screen was left where the window manager
     // had put it, its title bar off the top.
-    const QPoint place = placeOn(window_->windowHandle()->frameGeometry(), current->availableGeometry());
+    const QPoint place =
+        placeOn(window_->windowHandle()->frameGeometry(), current->availableGeometry());
     const QMargins margins = window_->windowHandle()->frameMargins();
     window_->windowHandle()->setPosition(place + QPoint(margins.left(), margins.top()));
 }
