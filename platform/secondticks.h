@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +21,11 @@ namespace platform {
 // second (or one Interval) later; where that boundary has passed already on the steady clock,
 // one Interval later, for a short while, after which the ticks aim that much later. So the
 // label never stays on a second for two and then skips one.
+//
+// One tick at a time: a front end tells when its timer has fired (`fired`) and stops it; the next
+// tick is planned once the game has handled that one (`handled`), which may be after a judgement
+// pause that the tick waited for. A tick told handled that did not fire since the timer was
+// started (twice, or after a stop or a restart) plans nothing.
 class SecondTicks {
 public:
     // What a tick did to the seconds on screen.
@@ -30,9 +37,25 @@ public:
     // time of day. Returns the delay of the first tick in ms.
     constexpr int start(std::int64_t steadyNow, std::int32_t msIntoSecond) {
         origin_ = steadyNow - msIntoSecond;
+        outstanding_ = false;
         ticked_ = false;
         retried_ = false;
         return intervalMs_;
+    }
+
+    // The timer is disabled: a tick that fired before is never handled.
+    constexpr void stop() { outstanding_ = false; }
+
+    // The timer has fired; the front end raises its tick, and plans no other until it is handled.
+    constexpr void fired() { outstanding_ = true; }
+
+    // The tick that fired has been handled at `steadyNow`: the delay of the next one in ms, or
+    // none where no tick is waiting to be handled.
+    constexpr std::optional<int> handled(std::int64_t steadyNow, bool newSecond) {
+        if (!std::exchange(outstanding_, false)) {
+            return std::nullopt;
+        }
+        return next(steadyNow, newSecond ? Shown::NewSecond : Shown::SameSecond);
     }
 
     // A tick has been handled at `steadyNow`, and `shown` tells whether it changed the seconds
@@ -99,6 +122,7 @@ private:
 
     int intervalMs_;
     std::int64_t origin_ = 0;
+    bool outstanding_ = false;      // a tick fired and has not been handled
     bool ticked_ = false;           // a tick since the enable
     bool retried_ = false;          // the latest tick found the second unchanged past a boundary
     std::int64_t shownSecond_ = 0;  // the steady second whose number the label shows

@@ -283,10 +283,10 @@ void QtRuntime::setHeight(Control control, Twips height) {
 
 void QtRuntime::setTimerEnabled(Boolean enabled) {
     timerEnabled_ = enabled != kFalse;
-    tickRaised_ = false;
     if (timerEnabled_) {
         timer_.start(ticks_.start(steadyMilliseconds(), QTime::currentTime().msec()));
     } else {
+        ticks_.stop();
         timer_.stop();
     }
 }
@@ -296,16 +296,17 @@ void QtRuntime::tick() {
         return;
     }
     // One tick at a time: the next is planned once this one has been handled.
-    tickRaised_ = true;
+    ticks_.fired();
     emit timerTicked();
 }
 
 void QtRuntime::tickHandled(bool newSecond) {
-    if (!timerEnabled_ || !std::exchange(tickRaised_, false)) {
+    if (!timerEnabled_) {
         return;
     }
-    timer_.start(ticks_.next(steadyMilliseconds(), newSecond ? SecondTicks::Shown::NewSecond
-                                                             : SecondTicks::Shown::SameSecond));
+    if (const auto delay = ticks_.handled(steadyMilliseconds(), newSecond)) {
+        timer_.start(*delay);
+    }
 }
 
 // --- window-wide services ----------------------------------------------------------------------

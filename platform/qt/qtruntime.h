@@ -134,7 +134,6 @@ private:
     CardButton* clicked_ = nullptr; // the card whose click is being handled
     QTimer timer_;
     bool timerEnabled_ = false;
-    bool tickRaised_ = false; // a tick was raised and has not yet been handled
     QTimer pauseTimer_;
     SecondTicks ticks_;
     RandomGenerator random_;

@@ -190,12 +190,12 @@ void WebRuntime::setHeight(Control control, Twips height) {
 
 void WebRuntime::setTimerEnabled(Boolean enabled) {
     ++timerStart_;
-    tickOutstanding_ = false;
     timerEnabled_ = enabled != kFalse && !unloaded_;
     if (timerEnabled_) {
         const int delay = ticks_.start(steadyMilliseconds(), now().millisecond % 1000);
         lumen_dom_start_timer(delay, timerStart_);
     } else {
+        ticks_.stop();
         lumen_dom_stop_timer();
     }
 }
@@ -204,18 +204,17 @@ bool WebRuntime::tickFired(int start) {
     if (!timerEnabled_ || start != timerStart_) {
         return false;
     }
-    tickOutstanding_ = true;
+    ticks_.fired();
     return true;
 }
 
 void WebRuntime::tickHandled(bool newSecond) {
-    if (!tickOutstanding_ || !timerEnabled_) {
+    if (!timerEnabled_) {
         return;
     }
-    tickOutstanding_ = false;
-    const int delay = ticks_.next(steadyMilliseconds(), newSecond ? SecondTicks::Shown::NewSecond
-                                                                  : SecondTicks::Shown::SameSecond);
-    lumen_dom_start_timer(delay, timerStart_);
+    if (const auto delay = ticks_.handled(steadyMilliseconds(), newSecond)) {
+        lumen_dom_start_timer(*delay, timerStart_);
+    }
 }
 
 // --- window-wide services ----------------------------------------------------------------------
@@ -225,7 +224,7 @@ void WebRuntime::unloadWindow() {
         throw Fault("The window has been unloaded");
     }
     timerEnabled_ = false;
-    tickOutstanding_ = false;
+    ticks_.stop();
     ++timerStart_;
     lumen_dom_stop_timer();
     unloaded_ = true;

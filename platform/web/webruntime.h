@@ -74,8 +74,7 @@ private:
 
     CardSlots<bool> cards_;
     bool timerEnabled_ = false;
-    int timerStart_ = 0;           // counts the timer's starts and stops
-    bool tickOutstanding_ = false; // a tick of this start fired and has not been handled
+    int timerStart_ = 0; // counts the timer's starts and stops
     bool unloaded_ = false;
     std::function<void()> boxShown_;
     SecondTicks ticks_;

@@ -257,7 +257,6 @@ private:
     std::function<void()> timerTick_;
     std::function<void()> pauseEnd_;
     bool timerEnabled_ = false;
-    bool tickOutstanding_ = false; // a tick raised whose handling has not been told yet
     std::int64_t pauseEndsAt_ = 0; // the steady clock at the end of the judgement pause
     SecondTicks ticks_;
     RandomGenerator random_;

@@ -16,12 +16,12 @@ void Win32Runtime::armTimer(int delayMs) {
 
 void Win32Runtime::setTimerEnabled(Boolean enabled) {
     timerEnabled_ = enabled != kFalse;
-    tickOutstanding_ = false;
     if (timerEnabled_) {
         SYSTEMTIME local{};
         GetLocalTime(&local);
         armTimer(ticks_.start(steadyMilliseconds(), local.wMilliseconds));
     } else {
+        ticks_.stop();
         KillTimer(controls_.window, kTimerId);
     }
 }
@@ -33,7 +33,7 @@ void Win32Runtime::timerFired() {
     if (!timerEnabled_) {
         return;
     }
-    tickOutstanding_ = true;
+    ticks_.fired();
     const std::uint64_t applied = layoutsApplied_;
     if (timerTick_) {
         timerTick_();
@@ -42,12 +42,12 @@ void Win32Runtime::timerFired() {
 }
 
 void Win32Runtime::tickHandled(bool newSecond) {
-    if (!tickOutstanding_ || !timerEnabled_ || IsWindow(controls_.window) == 0) {
+    if (!timerEnabled_ || IsWindow(controls_.window) == 0) {
         return;
     }
-    tickOutstanding_ = false;
-    armTimer(ticks_.next(steadyMilliseconds(), newSecond ? SecondTicks::Shown::NewSecond
-                                                         : SecondTicks::Shown::SameSecond));
+    if (const auto delay = ticks_.handled(steadyMilliseconds(), newSecond)) {
+        armTimer(*delay);
+    }
 }
 
 // --- the judgement pause ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::SecondTicks;
@@ -238,5 +239,67 @@ TEST(SecondTicks, NoSecondIsSkippedWhenTimersRunEarlyOrClocksAreCoarse) {
             // About one tick a second: the ticks before a boundary are few.
             EXPECT_LE(run.at.size(), static_cast<std::size_t>(kSeconds * 3));
         }
+    }
+}
+
+// One tick at a time: only a tick that fired since the timer was started plans the next, once.
+TEST(SecondTicks, OnlyAFiredTickPlansTheNextOnce) {
+    enum class Step { Fire, Stop, Restart, Handle };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<bool> planned; // for each Handle, whether it planned a tick
+    };
+    using enum Step;
+    const Case cases[] = {
+        {"handled before it fired", {Handle, Fire, Handle}, {false, true}},
+        {"handled twice", {Fire, Handle, Handle}, {true, false}},
+        {"fired twice, handled twice", {Fire, Fire, Handle, Handle}, {true, false}},
+        {"stopped after it fired", {Fire, Stop, Handle}, {false}},
+        {"restarted after it fired", {Fire, Restart, Handle, Fire, Handle}, {false, true}},
+        {"each tick in turn", {Fire, Handle, Fire, Handle, Fire, Handle}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecondTicks ticks(kInterval);
+        std::int64_t now = 5'000 + ticks.start(5'000, 0);
+        std::vector<bool> planned;
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Fire:
+                ticks.fired();
+                break;
+            case Stop:
+                ticks.stop();
+                break;
+            case Restart:
+                now += ticks.start(now, 0);
+                break;
+            case Handle:
+                const auto delay = ticks.handled(now, true);
+                planned.push_back(delay.has_value());
+                if (delay) {
+                    EXPECT_GE(*delay, kInterval);
+                    now += *delay;
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(planned, c.planned);
+    }
+}
+
+// A handled tick plans as `next` does, by what it showed.
+TEST(SecondTicks, AHandledTickPlansByWhatItShowed) {
+    SecondTicks told(kInterval);
+    SecondTicks planned(kInterval);
+    told.start(0, 0);
+    planned.start(0, 0);
+    for (const auto& [at, shownNew] : {std::pair{10, true}, {1'001, true}, {1'500, false}}) {
+        told.fired();
+        EXPECT_EQ(told.handled(at, shownNew),
+                  planned.next(at, shownNew ? SecondTicks::Shown::NewSecond
+                                            : SecondTicks::Shown::SameSecond))
+            << "tick at " << at;
     }
 }
