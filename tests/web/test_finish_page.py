@@ -105,6 +105,40 @@ class OneFile(unittest.TestCase):
                 self.assertNotIn("data:application/octet-stream", page)
 
 
+class StyleSheet(unittest.TestCase):
+    # A style sheet and what the page holds of it: comments and needless blanks go, and nothing
+    # that a browser reads differently.
+    CASES = {
+        "comments and indentation": ("/* a\n  b */\n  p {\n    color: red;\n  }\n", "p{color:red}"),
+        "a descendant's pseudo-class": (".a :hover, .b > .c { x: y; }", ".a :hover,.b>.c{x:y}"),
+        "values with blanks": ("p { margin: 0 2px; width: calc(1px + 2px); }",
+                               "p{margin:0 2px;width:calc(1px + 2px)}"),
+        "strings as written": ("p::after { content: \"\\25B8  ;\" / ''; } q { content: '/* } */'; }",
+                               "p::after{content:\"\\25B8  ;\" / ''}q{content:'/* } */'}"),
+        "nested rules": ("@media (hover: hover) {\n  .x:hover { a: b; }\n}\n",
+                         "@media (hover:hover){.x:hover{a:b}}"),
+        "attribute selectors": ('html:is([data-scheme="system"], [x="a b"]) .c { d: e; }',
+                                'html:is([data-scheme="system"],[x="a b"]) .c{d:e}'),
+    }
+
+    def test_compacted_as_a_browser_reads_it(self):
+        for name, (css, compacted) in self.CASES.items():
+            with self.subTest(name):
+                self.assertEqual(finish_page.compact_css(css), compacted)
+
+    def test_policy_allows_the_style_sheet_as_the_page_holds_it(self):
+        css = "/* the window */\n  p {\n    color: red;\n  }\n"
+        linked = linked_page(PROGRAMS["plain"]).replace("<style>p { color: red; }</style>",
+                                                        f"<style>{css}</style>")
+        for packed in (True, False):
+            with self.subTest(packed=packed):
+                page = finish_page.finish(linked, "", "", False, packed=packed)
+                self.assertIn("<style>p{color:red}</style>", page)
+                policy = Scripts(page).policy
+                directives = dict(d.strip().split(" ", 1) for d in policy.split(";"))
+                self.assertEqual(directives["style-src"], digest("p{color:red}"))
+
+
 WORKER = "const FILES = [@FILES@]; const VERSION = '@VERSION@';\n"
 
 

@@ -96,6 +96,34 @@ def digest(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
 
 
+# The style sheet as written keeps comments and indentation for its readers; the page holds it
+# without them (about a quarter of its bytes), read the same by every browser: comments go, every
+# run of blanks outside strings becomes one, and none is left beside a brace, a semicolon, a comma
+# or a child combinator, nor after a colon. A blank before a colon stays: ".a :hover" is not
+# ".a:hover".
+CSS_STRING = re.compile(r""""(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'""")
+CSS_COMMENT = re.compile(r"/\*.*?\*/", re.S)
+
+
+def compact_css(css):
+    """The style sheet `css` without its comments and needless blanks."""
+    parts = []
+    place = 0
+    for string in list(CSS_STRING.finditer(css)) + [None]:
+        end = string.start() if string else len(css)
+        plain = re.sub(r"\s+", " ", CSS_COMMENT.sub(" ", css[place:end]))
+        parts.append(re.sub(r" ?([{};,>]) ?", r"\1", plain).replace(": ", ":"))
+        if string:
+            parts.append(string.group(0))
+            place = string.end()
+    return "".join(parts).replace(";}", "}").strip()
+
+
+def compact(html):
+    """The page with its style sheets compacted."""
+    return STYLE.sub(lambda style: "<style>" + compact_css(style.group(1)) + "</style>", html)
+
+
 def policy(html, app, programs=()):
     """The page's policy; `programs` are the texts of the scripts that the page runs from its
     packed blocks."""
@@ -166,6 +194,7 @@ def finish(html, head, body, app, packed=False):
     is one file) or deferred as it is."""
     if html.count(HEAD_MARK) != 1 or html.count(BODY_MARK) != 1:
         raise SystemExit("finish_page: the page lacks its marks; is it linked from shell.html?")
+    html = compact(html)
     programs = []
     if packed:
         html, script = pack_program(html)
