@@ -37,6 +37,15 @@ namespace {
 
 const wchar_t kGameClass[] = L"LumenMemoryGame";
 
+// The game's main window, or null (said on stderr where `required`) when it has none.
+HWND gameWindow(bool required = true) {
+    HWND main = FindWindowW(kGameClass, nullptr);
+    if (main == nullptr && required) {
+        std::fprintf(stderr, "no game window\n");
+    }
+    return main;
+}
+
 std::string utf8(const std::wstring& text) {
     if (text.empty()) {
         return {};
@@ -148,7 +157,7 @@ BOOL CALLBACK collectChild(HWND hwnd, LPARAM data) {
 // The game's windows: its main window first, then its other windows that show, each followed
 // by all of its descendants. Empty when the game has no window.
 std::string snapshot(DWORD& thread) {
-    HWND main = FindWindowW(kGameClass, nullptr);
+    HWND main = gameWindow(false);
     if (main == nullptr) {
         return {};
     }
@@ -278,9 +287,8 @@ BOOL CALLBACK collectCards(HWND hwnd, LPARAM data) {
 }
 
 int names() {
-    HWND main = FindWindowW(kGameClass, nullptr);
+    HWND main = gameWindow();
     if (main == nullptr) {
-        std::fprintf(stderr, "no game window\n");
         return 1;
     }
     std::vector<HWND> cards;
@@ -341,7 +349,7 @@ const char* eventName(DWORD event) {
 int listen() {
     const Stopwatch elapsed;
     HWND main = nullptr;
-    while ((main = FindWindowW(kGameClass, nullptr)) == nullptr) {
+    while ((main = gameWindow(false)) == nullptr) {
         if (elapsed() > 60000) {
             return 1;
         }
@@ -536,7 +544,7 @@ int flood() {
     // The pause: two cards show their numbers (read without a message, which the paused game
     // would not answer).
     for (;;) {
-        main = FindWindowW(kGameClass, nullptr);
+        main = gameWindow(false);
         if (main != nullptr && !ready) {
             // Starting under Wine takes its time: the test picks once this is read.
             std::printf("{\"ready\":true}\n");
@@ -648,9 +656,8 @@ BOOL CALLBACK board(HWND hwnd, LPARAM data) {
 }
 
 int hostile() {
-    HWND main = FindWindowW(kGameClass, nullptr);
+    HWND main = gameWindow();
     if (main == nullptr) {
-        std::fprintf(stderr, "no game window\n");
         return 1;
     }
     HWND picture = nullptr;
@@ -812,7 +819,7 @@ int sysColours(int argc, wchar_t** argv) {
 // Tells the game's window that a setting (WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST) or the
 // system's colours (WM_SYSCOLORCHANGE) changed, as Windows tells every window.
 int tellChange(const std::wstring& what) {
-    HWND game = FindWindowW(kGameClass, nullptr);
+    HWND game = gameWindow();
     if (game == nullptr) {
         return 1;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/twips.h"
 #include "window/design.h"
+#include "window/qt/designtext.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -22,10 +23,6 @@ namespace {
 
 using platform::twipsToPixels;
 
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
 // The frame that the window draws itself where nothing else would draw the designed one: the
 // whole title in one line, the close box only, and a drag on the bar moves the window.
 class TitleBar : public QWidget {
@@ -38,7 +35,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
         row->setSpacing(kMargin);
-        auto* title = new QLabel(text(design::kTitle), this);
+        auto* title = new QLabel(designText(design::kTitle), this);
         title->setObjectName(QStringLiteral("title"));
         title->setForegroundRole(QPalette::HighlightedText);
         auto* close = new QToolButton(this);

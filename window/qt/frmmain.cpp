@@ -5,6 +5,7 @@
 #include "platform/qt/picturebox.h"
 #include "platform/twips.h"
 #include "window/design.h"
+#include "window/qt/designtext.h"
 #include "window/qt/frame.h"
 
 #include <QApplication>
@@ -21,12 +22,8 @@ namespace {
 
 using platform::twipsToPixels;
 
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
 QFont fontOf(const design::Font& font) {
-    QFont result(text(font.family));
+    QFont result(designText(font.family));
     result.setPixelSize(platform::pointsToPixels(font.points));
     result.setBold(font.bold);
     return result;
@@ -103,7 +100,7 @@ platform::qt::Look lookFor(const platform::ContrastReport& report) {
 
 frmmain::frmmain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmmain"));
-    setWindowTitle(text(design::kTitle));
+    setWindowTitle(designText(design::kTitle));
     const bool ownFrame = drawsOwnFrame();
     // A fixed frame with a close box and the system menu, no minimise or maximise button; or
     // none, and the window's own title bar.
@@ -175,7 +172,7 @@ void frmmain::buildControls() {
 
     lblcompletemsg_ = makeLabel(clientArea_, "lblcompletemsg", design::kCompleteLabel,
                                 design::kCompleteFont, Qt::AlignHCenter, design::kBlack);
-    lblcompletemsg_->setText(text(design::kCompleteCaption));
+    lblcompletemsg_->setText(designText(design::kCompleteCaption));
     lblsecond_ = makeLabel(clientArea_, "lblsecond", design::kSecondsLabel, design::kSecondsFont,
                            Qt::AlignLeft, design::kButtonText);
 
@@ -185,15 +182,15 @@ void frmmain::buildControls() {
 }
 
 void frmmain::buildMenu(QMenuBar* bar) {
-    game1_ = bar->addMenu(text(design::kGameMenu));
+    game1_ = bar->addMenu(designText(design::kGameMenu));
     game1_->setObjectName(QStringLiteral("game1"));
-    newgame1_ = game1_->addMenu(text(design::kNewGameMenu));
+    newgame1_ = game1_->addMenu(designText(design::kNewGameMenu));
     newgame1_->setObjectName(QStringLiteral("newgame1"));
-    twin20_ = newgame1_->addAction(text(design::kTwin20));
+    twin20_ = newgame1_->addAction(designText(design::kTwin20));
     twin20_->setObjectName(QStringLiteral("twin20"));
-    twin36_ = newgame1_->addAction(text(design::kTwin36));
+    twin36_ = newgame1_->addAction(designText(design::kTwin36));
     twin36_->setObjectName(QStringLiteral("twin36"));
-    exit1_ = game1_->addAction(text(design::kExit));
+    exit1_ = game1_->addAction(designText(design::kExit));
     exit1_->setObjectName(QStringLiteral("exit1"));
 }
 

@@ -1,5 +1,6 @@
 // Starts the program: one window, its load handler, then the event loop.
 #include "window/design.h"
+#include "window/qt/designtext.h"
 #include "window/qt/frmmain.h"
 #include "window/qt/startup.h"
 
@@ -106,9 +107,9 @@ int main(int argc, char* argv[]) {
     if (chosen) {
         qunsetenv("QT_QPA_PLATFORM");
     }
-    QApplication::setApplicationName(QString::fromUtf8(window::design::kApplicationName.data()));
-    QApplication::setApplicationVersion(QString::fromUtf8(window::design::kVersion.data()));
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(window::design::kApplicationId.data()));
+    QApplication::setApplicationName(window::qt::designText(window::design::kApplicationName));
+    QApplication::setApplicationVersion(window::qt::designText(window::design::kVersion));
+    QGuiApplication::setDesktopFileName(window::qt::designText(window::design::kApplicationId));
     window::qt::setApplicationIcon();
     preparation.applicationReady();
 
