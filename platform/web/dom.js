@@ -18,8 +18,9 @@ var LumenDom = {
   css(colour) { return this.systemColours[colour] || colour; },
 
   // --- events: each goes to the program as it comes, whose event wiring runs it in its turn --
-  raise(kind, index) {
-    if (!this.ended) _lumen_raise(kind, index || 0);
+  // `detail`: the card's index for a click, the timer's start for a tick.
+  raise(kind, detail) {
+    if (!this.ended) _lumen_raise(kind, detail || 0);
   },
 
   // --- cards -----------------------------------------------------------------------------

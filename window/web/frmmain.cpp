@@ -171,10 +171,10 @@ void frmmain::load() {
     }
 }
 
-void frmmain::dispatch(Event event, int index) {
+void frmmain::dispatch(Event event, int detail) {
     if (event != Event::Timer) {
-        events_.raise(event, static_cast<std::int16_t>(index));
-    } else if (runtime_->tickFired(index)) {
+        events_.raise(event, static_cast<std::int16_t>(detail));
+    } else if (runtime_->tickFired(detail)) {
         events_.raise(Event::Timer);
     }
     endIfFaulted();
@@ -207,9 +207,9 @@ void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
 
 // The page raises each event here as it comes (`event` numbered as window::Event); the event
 // wiring runs it or holds it behind a handler or a judgement pause.
-extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int index) {
+extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int detail) {
     if (window::web::form != nullptr) {
-        window::web::form->dispatch(static_cast<window::Event>(event), index);
+        window::web::form->dispatch(static_cast<window::Event>(event), detail);
     }
 }
 

@@ -18,9 +18,9 @@ public:
 
     // Raises the Load event, then shows the window unless the load handler faulted.
     void load();
-    // Raises an event of the page into the event wiring; `index` is the clicked card's, or for
-    // a tick the start of the timer that fired.
-    void dispatch(Event event, int index);
+    // Raises an event of the page into the event wiring; `detail` is the clicked card's index, or
+    // for a tick the start of the timer that fired.
+    void dispatch(Event event, int detail);
     // The message box has been closed: the events that waited for it run.
     void boxClosed();
 
