@@ -5,6 +5,7 @@
 #include "platform/fault.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace game {
@@ -17,6 +18,28 @@ namespace {
 
 bool isTrue(Boolean value) {
     return value != kFalse;
+}
+
+// A number as a fault's message shows it: six decimals, from 10^12 on as a number from 1 to 10
+// times a power of ten, and "nan" and "inf" as they are. (The C library's formatting of
+// floating-point numbers is a tenth of the web page's WebAssembly, for this message alone.)
+std::string decimalText(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    std::string text = std::signbit(value) ? "-" : "";
+    value = std::fabs(value);
+    if (std::isinf(value)) {
+        return text + "inf";
+    }
+    int exponent = 0;
+    for (const bool large = value >= 1e12; large && value >= 10; value /= 10) {
+        ++exponent;
+    }
+    const long long millionths = std::llround(value * 1e6);
+    const std::string fraction = std::to_string(1'000'000 + millionths % 1'000'000);
+    text += std::to_string(millionths / 1'000'000) + "." + fraction.substr(1);
+    return exponent == 0 ? text : text + "e+" + std::to_string(exponent);
 }
 
 // A 16-bit For loop: the counter runs first..last and every step is checked.
@@ -123,7 +146,7 @@ void Game::freshDeal(const DealParameters& d) {
 std::int16_t Game::drawCard(float multiplier) {
     const float r = services_.nextRandom();
     if (!(r >= 0.0F && r < 1.0F)) {
-        throw platform::Fault("Floating-point fault: random number " + std::to_string(r) +
+        throw platform::Fault("Floating-point fault: random number " + decimalText(r) +
                               " is not in [0, 1)");
     }
     // For r < 1 the single-precision product stays below the multiplier (20 or 36).

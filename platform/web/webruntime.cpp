@@ -84,9 +84,7 @@ std::string cssColour(Colour colour) {
 }
 
 WebRuntime::WebRuntime(int timerIntervalMs, const ContrastDesign& contrast)
-    : ticks_(timerIntervalMs), contrast_(contrast) {
-    reseed();
-}
+    : ticks_(timerIntervalMs), random_(clockTicks()), contrast_(contrast) {}
 
 // --- cards -----------------------------------------------------------------------------------
 
@@ -275,7 +273,13 @@ float WebRuntime::nextRandom() {
 }
 
 void WebRuntime::reseed() {
-    random_.reseed();
+    random_.reseed(clockTicks());
+}
+
+std::uint64_t WebRuntime::clockTicks() {
+    // The time of day in ms, with the page's steady clock's microseconds mixed in.
+    return static_cast<std::uint64_t>(lumen_dom_local_time()) * 1000 ^
+           static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
 }
 
 DateTime WebRuntime::now() {

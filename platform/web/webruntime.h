@@ -71,6 +71,8 @@ private:
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
     void setBox(Control control, int edge, Twips twips);
+    // What the random numbers are seeded from: the page's clocks.
+    static std::uint64_t clockTicks();
 
     CardSlots<bool> cards_;
     bool timerEnabled_ = false;

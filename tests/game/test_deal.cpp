@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 
 using game::Game;
@@ -163,12 +164,30 @@ TEST(Deal, DrawsScaleInSinglePrecisionAndStayOnTheBoard) {
 }
 
 TEST(Deal, RandomNumberOutsideTheUnitIntervalIsATrappedFault) {
-    Fixture f;
-    f.rt.randoms.push_back(1.0F);
-    f.game.twin20_Click();
-    ASSERT_EQ(f.rt.messages.size(), 1U);
-    EXPECT_NE(f.rt.messages[0].find("Floating-point"), std::string::npos);
-    EXPECT_TRUE(f.rt.cards.empty());
+    // The message names the number as it came.
+    const struct {
+        float random;
+        const char* shown;
+    } cases[] = {
+        {1.0F, "1.000000"},
+        {-0.25F, "-0.250000"},
+        {-1e-7F, "-0.000000"},
+        {1234.5678F, "1234.567749"}, // the float nearest to 1234.5678
+        {3e20F, "3.000000e+20"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Fixture f;
+        f.rt.randoms.push_back(c.random);
+        f.game.twin20_Click();
+        ASSERT_EQ(f.rt.messages.size(), 1U);
+        EXPECT_EQ(f.rt.messages[0], std::string("Floating-point fault: random number ") + c.shown +
+                                        " is not in [0, 1)");
+        EXPECT_TRUE(f.rt.cards.empty());
+    }
 }
 
 TEST(Deal, SameSizeAgainDestroysTheBoardThenDealsAnew) {
