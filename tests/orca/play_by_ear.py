@@ -122,47 +122,34 @@ class Player:
         if self.tree is not None:
             self.map_cards()
 
-    def deal_on_page(self, tries=3):
+    def deal_on_page(self):
         """Enter, Right, Enter from the menu bar's Game, in focus mode. Orca reads a page in
         browse mode, where it keeps the arrow keys to itself: Orca+A hands them to the page.
         The page starts with the focus on the menu bar's "Game". Orca may fall back to browse
         mode on the way (a slow machine: it then says "Browse mode" where it would name the
         submenu's first item); the player turns focus mode on again and steps down and back up
-        the submenu to hear where the focus is. When the way is lost all the same, the player
-        closes the menus and starts again from Game, as a person does."""
+        the submenu to hear where the focus is."""
         # Orca says "Finished loading" when it sees the page load; when the page was loaded
         # before Orca looked at it (a busy machine), it says only the page's summary.
         self.ear.wait(re.compile(r"^(Finished loading|Page has \d+ )"), 30, "that the page has loaded")
-        failures = []
-        for attempt in range(tries):
+        self.focus_mode()
+        self.keyboard.press("Return")
+        self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
+        self.keyboard.press("Right")
+        found = self.ear.wait(re.compile(rf"^({re.escape(TWIN20)}\b|Browse mode)"), 30, TWIN20)
+        if found.group(1) == "Browse mode":
+            # A slowed Orca took the focus's move into the submenu for a move out of the page's
+            # controls and went to browse mode, leaving the focus unsaid: focus mode again, and
+            # a step down and back up the submenu to hear it.
+            print("Orca went to browse mode on the way into the New Game submenu: focus mode "
+                  "again, and a step down and back up", flush=True)
+            self.ear.heard -= 1
             self.focus_mode()
-            if attempt > 0:
-                for _ in range(2):
-                    self.keyboard.press("Escape")
-                self.ear.settled()
-            try:
-                self.keyboard.press("Return")
-                self.ear.wait(re.compile(rf"^{re.escape(NEW_GAME)}\b"), 30, NEW_GAME)
-                self.keyboard.press("Right")
-                found = self.ear.wait(re.compile(rf"^({re.escape(TWIN20)}\b|Browse mode)"), 30, TWIN20)
-                if found.group(1) == "Browse mode":
-                    # A slowed Orca took the focus's move into the submenu for a move out of
-                    # the page's controls and went to browse mode, leaving the focus unsaid:
-                    # focus mode again, and a step down and back up the submenu to hear it.
-                    print("Orca went to browse mode on the way into the New Game submenu: focus mode "
-                          "again, and a step down and back up", flush=True)
-                    self.ear.heard -= 1
-                    self.focus_mode()
-                    self.keyboard.press("Down")
-                    self.ear.wait(re.compile(rf"^{re.escape(TWIN36)}\b"), 30, f"{TWIN36} after Down")
-                    self.keyboard.press("Up")
-                    self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, f"{TWIN20} after Up")
-                self.keyboard.press("Return")
-                return
-            except E2EFailure as failure:
-                failures.append(str(failure))
-                print(f"the deal on the page is tried again: {failures[-1]}", flush=True)
-        raise E2EFailure(f"the deal on the page failed {tries} times: " + "; then ".join(failures))
+            self.keyboard.press("Down")
+            self.ear.wait(re.compile(rf"^{re.escape(TWIN36)}\b"), 30, f"{TWIN36} after Down")
+            self.keyboard.press("Up")
+            self.ear.wait(re.compile(rf"^{re.escape(TWIN20)}\b"), 30, f"{TWIN20} after Up")
+        self.keyboard.press("Return")
 
     def focus_mode(self):
         """Turns Orca's focus mode on, from what Orca said of its mode last (when it said none,
