@@ -315,15 +315,18 @@ def write_parts(page, folder):
     return paths
 
 
-def engines_first_paint(page, one_div, engines, loads, parts=None):
+def engines_first_paint(page, one_div, engines, loads, parts=None, firefox_rate=None):
     """The first paint of the game's page and of the one-div page, both from their files, in
     each engine, through the test suite's drivers; the two alternate, after one load of each
     that is not counted (the engine's own start-up). `parts` ({name: page}) are loaded in turn
-    with them."""
+    with them. `firefox_rate`: the frames a second of Firefox's refresh driver, whose ticks a
+    paint waits for (60 by default, headless)."""
     figures = {}
     parts = parts or {}
     for engine in engines:
-        driver = start_engine(engine)
+        preferences = ({"layout.frame_rate": firefox_rate}
+                       if engine == "firefox" and firefox_rate else None)
+        driver = start_engine(engine, preferences=preferences)
         try:
             game, bare, sources = [], [], set()
             of_parts = {name: [] for name in parts}
@@ -363,6 +366,19 @@ def report_engines(figures, target=1.15):
             print(f"| {engine}: {name} | {min(samples):.1f} ms | {median(samples):.1f} ms | | | "
                   f"{median(samples) / median(bare):.2f} × | | |")
     print()
+    markup = {engine: figure["parts"]["markup alone"] for engine, figure in figures.items()
+              if "markup alone" in figure.get("parts", {})}
+    if markup:
+        # Each load of the game against the load of its markup alone in the same round: what
+        # reading the rest of the file costs before the first paint.
+        print("| Engine | Game after its markup: paired median | Paired mean | Medians' "
+              "difference |\n| --- | --- | --- | --- |")
+        for engine, samples in markup.items():
+            game = figures[engine]["game"]
+            after = [g - m for g, m in zip(game, samples)]
+            print(f"| {engine} | {median(after):.1f} ms | {statistics.mean(after):.1f} ms | "
+                  f"{median(game) - median(samples):.1f} ms |")
+        print()
     return met
 
 
@@ -441,6 +457,9 @@ def main():
     parser.add_argument("--first-paint-parts", action="store_true",
                         help="also measure the first paint of the page's markup alone and of "
                         "the page without the script that starts its program")
+    parser.add_argument("--firefox-frame-rate", type=int,
+                        help="Firefox's refresh driver at this many frames a second "
+                        "(layout.frame_rate; 60 by default)")
     parser.add_argument("--json", help="write every sample to this file")
     arguments = parser.parse_args()
     page = os.path.abspath(arguments.page)
@@ -462,7 +481,8 @@ def main():
             if engines:
                 parts = write_parts(page, folder) if arguments.first_paint_parts else None
                 results["first_paint"] = engines_first_paint(page, one_div, engines,
-                                                             arguments.engine_loads, parts)
+                                                             arguments.engine_loads, parts,
+                                                             arguments.firefox_frame_rate)
         except Exception as error:  # noqa: BLE001 - any failure ends the measurement
             print(f"bench: the measurement failed: {error!r}", file=sys.stderr)
             return 2

@@ -35,18 +35,21 @@ STYLE = re.compile(r"<style>(.*?)</style>", re.S)
 PROGRAM_OPEN = '<script type="text/plain" id="lumen-program">'
 PROGRAM = re.compile(re.escape(PROGRAM_OPEN) + r"(.*?)</script>", re.S)
 # Runs the program once the frame that shows the window has been painted: a frame's paint
-# follows its animation callbacks, and a message posted from one is handled after it. A page
-# that is not shown paints no frame; it starts at once. The program runs as an inline script
-# of the page, which the policy allows by the hash of its text.
+# follows its animation callbacks, and a message posted from one is handled after it. The program
+# waits for the second frame's callbacks, which come once the first frame is on the screen:
+# Firefox takes the time of a paint only when its main thread is free after it, so a program
+# started right after the first paint (its blocks unpacked, its WebAssembly compiled) made the
+# first paint late by as long. A page that is not shown paints no frame; it starts at once. The
+# program runs as an inline script of the page, which the policy allows by the hash of its text.
 LOADER = ("<script>(function () { let started = false; const start = () => {"
           " if (started) return; started = true;"
           " const block = document.getElementById('lumen-program');"
           " const program = document.createElement('script');"
           " program.textContent = block.textContent; block.replaceWith(program); };"
           " document.addEventListener('visibilitychange', start, {once: true});"
-          " if (document.hidden) start(); else requestAnimationFrame(() => {"
+          " if (document.hidden) start(); else requestAnimationFrame(() => requestAnimationFrame(() => {"
           " const channel = new MessageChannel(); channel.port1.onmessage = start;"
-          " channel.port2.postMessage(0); }); })();</script>")
+          " channel.port2.postMessage(0); })); })();</script>")
 # The installed copy's WebAssembly, beside its page; the page that is one file embeds it.
 WASM_NAME = "lumen-memory-game.wasm"
 EMBEDDED_WASM = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
@@ -74,9 +77,9 @@ PACKED_LOADER = ("<script>(function () { let started = false;"
                  " program.textContent = new TextDecoder().decode(unpacked[0]);"
                  " document.body.appendChild(program); }); };"
                  " document.addEventListener('visibilitychange', start, {once: true});"
-                 " if (document.hidden) start(); else requestAnimationFrame(() => {"
+                 " if (document.hidden) start(); else requestAnimationFrame(() => requestAnimationFrame(() => {"
                  " const channel = new MessageChannel(); channel.port1.onmessage = start;"
-                 " channel.port2.postMessage(0); }); })();</script>")
+                 " channel.port2.postMessage(0); })); })();</script>")
 
 # What the installable copy adds to the page: its manifest, and its service worker once the
 # page has loaded (so that caching the page's files never delays the page itself).
