@@ -1,8 +1,8 @@
 // The colour scheme of the Win32 runtime services: the system's high-contrast setting and
 // colours, and the colours of each control and of the 3-D edges in the scheme.
+#include "platform/win32/win32contrast.h"
+
 #include "platform/colour.h"
-#include "platform/win32/win32internal.h"
-#include "platform/win32/win32runtime.h"
 
 #include <optional>
 
@@ -51,11 +51,18 @@ Rgb systemRgb(int index) {
 
 } // namespace
 
-using detail::colorRefOf;
-using detail::fill;
-using detail::frame;
+COLORREF toColorRef(Colour colour) {
+    const DecodedColour decoded = decodeColour(colour);
+    if (decoded.system) {
+        return GetSysColor(static_cast<int>(*decoded.system));
+    }
+    return RGB(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
+}
 
-void Win32Runtime::followContrast() {
+ColourScheme::ColourScheme(const DesignColours& design, const ContrastDesign& contrast)
+    : design_(design), contrast_(contrast) {}
+
+bool ColourScheme::follow() {
     const ContrastReport report{highContrastOn(), false,
                                 SystemPalette{systemRgb(COLOR_WINDOW), systemRgb(COLOR_WINDOWTEXT),
                                               systemRgb(COLOR_BTNFACE), systemRgb(COLOR_BTNTEXT),
@@ -63,31 +70,27 @@ void Win32Runtime::followContrast() {
                                               systemRgb(COLOR_HIGHLIGHTTEXT)}};
     const Scheme scheme = chooseScheme(report);
     const SystemPalette palette =
-        isHighContrast(scheme) ? paletteOf(scheme, report, controls_.contrast) : SystemPalette{};
+        isHighContrast(scheme) ? paletteOf(scheme, report, contrast_) : SystemPalette{};
     if (scheme == scheme_ && palette == palette_) {
-        return;
+        return false;
     }
     scheme_ = scheme;
     palette_ = palette;
-    if (IsWindow(controls_.window) != 0) {
-        RedrawWindow(controls_.window, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
+    return true;
 }
 
-COLORREF Win32Runtime::designColour(Colour colour) const {
+COLORREF ColourScheme::designColour(Colour colour) const {
     const DecodedColour decoded = decodeColour(colour);
     if (decoded.system == SystemColour::ButtonText) {
-        return designColour(controls_.designColours.buttonText);
+        return designColour(design_.buttonText);
     }
     if (decoded.system == SystemColour::InactiveTitleText) {
-        return designColour(controls_.designColours.inactiveTitleText);
+        return designColour(design_.inactiveTitleText);
     }
     return RGB(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
 }
 
-SurfaceColours Win32Runtime::coloursOf(HWND hwnd) const {
-    const Look& look = lookOf(hwnd);
+SurfaceColours ColourScheme::coloursOf(ControlKind kind, const Look& look) const {
     if (!isHighContrast(scheme_)) {
         const auto rgbOf = [this](Colour colour) {
             const COLORREF value = designColour(colour);
@@ -95,49 +98,16 @@ SurfaceColours Win32Runtime::coloursOf(HWND hwnd) const {
         };
         return {rgbOf(look.back), rgbOf(look.text), rgbOf(look.text)};
     }
-    ControlKind kind = ControlKind::Card;
-    if (hwnd == controls_.window) {
-        kind = ControlKind::Window;
-    } else if (hwnd == controls_.picture.hwnd) {
-        kind = ControlKind::PictureBox;
-    } else if (hwnd == controls_.completeLabel.hwnd || hwnd == controls_.secondsLabel.hwnd) {
-        kind = ControlKind::SecondsLabel;
-    }
-    return highContrastColours(surfaceOf(kind, look.back, controls_.contrast), palette_);
+    return highContrastColours(surfaceOf(kind, look.back, contrast_), palette_);
 }
 
-void Win32Runtime::drawEdge(HDC dc, RECT area, bool raised) const {
-    // Two lines a side, as Windows' default scheme draws a raised or sunken edge; the bottom
-    // and right lines lie over the top and left ones at the corners.
-    const DesignColours& c = controls_.designColours;
-    const COLORREF outerTopLeft = designColour(raised ? c.edgeLight : c.edgeShadow);
-    const COLORREF innerTopLeft = designColour(raised ? c.edgeHighlight : c.edgeDarkShadow);
-    const COLORREF outerBottomRight = designColour(raised ? c.edgeDarkShadow : c.edgeHighlight);
-    const COLORREF innerBottomRight = designColour(raised ? c.edgeShadow : c.edgeLight);
-    for (const auto& [topLeft, bottomRight] :
-         {std::pair{outerTopLeft, outerBottomRight}, std::pair{innerTopLeft, innerBottomRight}}) {
-        fill(dc, RECT{area.left, area.top, area.right, area.top + 1}, topLeft);
-        fill(dc, RECT{area.left, area.top, area.left + 1, area.bottom}, topLeft);
-        fill(dc, RECT{area.left, area.bottom - 1, area.right, area.bottom}, bottomRight);
-        fill(dc, RECT{area.right - 1, area.top, area.right, area.bottom}, bottomRight);
-        InflateRect(&area, -1, -1);
-    }
-}
-
-void Win32Runtime::drawPictureEdge(HWND picture) {
-    HDC dc = GetWindowDC(picture);
-    if (dc == nullptr) {
-        return;
-    }
-    RECT area{};
-    GetWindowRect(picture, &area);
-    OffsetRect(&area, -area.left, -area.top);
-    if (isHighContrast(scheme_)) {
-        frame(dc, area, 2, colorRefOf(palette_.windowText));
-    } else {
-        drawEdge(dc, area, false);
-    }
-    ReleaseDC(picture, dc);
+EdgeColours ColourScheme::edge(bool raised) const {
+    // As Windows' default scheme draws a raised or sunken edge.
+    const DesignColours& c = design_;
+    return {designColour(raised ? c.edgeLight : c.edgeShadow),
+            designColour(raised ? c.edgeHighlight : c.edgeDarkShadow),
+            designColour(raised ? c.edgeDarkShadow : c.edgeHighlight),
+            designColour(raised ? c.edgeShadow : c.edgeLight)};
 }
 
 } // namespace platform::win32

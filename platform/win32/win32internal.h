@@ -1,7 +1,12 @@
 // What the parts of the Win32 runtime services share and nothing else needs.
 #pragma once
 
-#include "platform/win32/win32runtime.h"
+#include "platform/colour.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <cstdint>
 #include <string>

@@ -1,54 +1,58 @@
-// Win32 implementation of the runtime services: the controls, their properties and layout,
-// the window-wide services, the clock and the random numbers.
+// Win32 implementation of the runtime services: the contract on the parts, the events of the
+// controls to their handlers, the message box, the clock and the random numbers.
 #include "platform/win32/win32runtime.h"
 
 #include "platform/fault.h"
-#include "platform/win32/win32internal.h"
 #include "platform/win32/wintext.h"
 
-#include <algorithm>
 #include <chrono>
 #include <oleacc.h>
-#include <vector>
 
 namespace platform::win32 {
 
-using detail::kApplyLayout;
-
 Win32Runtime::Win32Runtime(const Controls& controls, int dpi)
-    : controls_(controls), dpi_(dpi), ticks_(controls.timerIntervalMs) {
-    entries_[controls_.window].look.back = controls_.windowBack;
+    : controls_(controls), layout_(controls_.window, controls_.picture.hwnd, dpi,
+                                   [this] { painter_.paintBoard(cards_); }),
+      scheme_(controls_.designColours, controls_.contrast), painter_(controls_, layout_, scheme_),
+      cards_(controls_, layout_, painter_), keys_(cards_),
+      timers_(controls_.window, controls_.timerIntervalMs), access_(controls_, cards_, layout_) {
+    Look windowLook;
+    windowLook.back = controls_.windowBack;
+    layout_.add(controls_.window, windowLook);
     for (const Placed* placed : {&controls_.picture, &controls_.cardTemplate,
                                  &controls_.completeLabel, &controls_.secondsLabel}) {
-        entries_[placed->hwnd].look = placed->look;
-        place(placed->hwnd);
-        applyFont(placed->hwnd);
+        layout_.add(placed->hwnd, placed->look);
+        layout_.place(placed->hwnd);
+        painter_.applyFont(placed->hwnd);
     }
-    cards_.setTemplate(controls_.cardTemplate.hwnd);
     SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    self_ = std::make_shared<Win32Runtime*>(this);
 }
 
 Win32Runtime::~Win32Runtime() {
     if (IsWindow(controls_.picture.hwnd) != 0) {
         SetWindowLongPtrW(controls_.picture.hwnd, GWLP_USERDATA, 0);
-        if (boardHeld_) {
-            SendMessageW(controls_.picture.hwnd, WM_SETREDRAW, TRUE, 0);
-        }
     }
-    if (IsWindow(controls_.window) != 0) {
-        KillTimer(controls_.window, kTimerId);
-        KillTimer(controls_.window, kPauseTimerId);
-    }
-    for (auto& [hwnd, entry] : entries_) {
-        if (entry.brush != nullptr) {
-            DeleteObject(entry.brush);
-        }
-    }
-    for (auto& [face, font] : fonts_) {
-        DeleteObject(font);
-    }
-    *self_ = nullptr;
+}
+
+// --- cards -----------------------------------------------------------------------------------
+
+Control Win32Runtime::card(std::int16_t index) {
+    cards_.existing(index);
+    return Control{ControlKind::Card, index};
+}
+
+bool Win32Runtime::cardExists(std::int16_t index) const {
+    return cards_.exists(index);
+}
+
+void Win32Runtime::createCard(std::int16_t index) {
+    access_.cardMade(index, cards_.create(index));
+}
+
+void Win32Runtime::destroyCard(std::int16_t index) {
+    HWND doomed = cards_.take(index);
+    access_.cardGone(index, doomed);
+    cards_.keep(doomed);
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -66,23 +70,7 @@ HWND Win32Runtime::windowOf(Control control) const {
     case ControlKind::Card:
         break;
     }
-    return existingCard(control.index);
-}
-
-Win32Runtime::Entry& Win32Runtime::entryOf(HWND hwnd) {
-    const auto found = entries_.find(hwnd);
-    if (found == entries_.end()) {
-        throw Fault("The control is not known to the runtime services");
-    }
-    return found->second;
-}
-
-const Look& Win32Runtime::lookOf(HWND hwnd) const {
-    const auto found = entries_.find(hwnd);
-    if (found == entries_.end()) {
-        throw Fault("The control is not known to the runtime services");
-    }
-    return found->second.look;
+    return cards_.existing(control.index);
 }
 
 void Win32Runtime::setVisible(Control control, Boolean visible) {
@@ -91,22 +79,11 @@ void Win32Runtime::setVisible(Control control, Boolean visible) {
         ShowWindow(hwnd, visible != kFalse ? SW_SHOWNA : SW_HIDE);
         return;
     }
-    Entry& entry = entryOf(hwnd);
-    const bool wanted = visible != kFalse;
-    entry.shownPending = wanted == shownNow(hwnd) ? Shown::Unchanged
-                         : wanted                 ? Shown::Show
-                                                  : Shown::Hide;
-    markPending(hwnd, entry);
+    layout_.setShown(hwnd, visible != kFalse);
 }
 
 Boolean Win32Runtime::visible(Control control) {
-    HWND hwnd = windowOf(control);
-    if (const auto found = entries_.find(hwnd); found != entries_.end()) {
-        if (found->second.shownPending != Shown::Unchanged) {
-            return found->second.shownPending == Shown::Show ? kTrue : kFalse;
-        }
-    }
-    return shownNow(hwnd) ? kTrue : kFalse;
+    return layout_.shown(windowOf(control)) ? kTrue : kFalse;
 }
 
 void Win32Runtime::setCaption(Control control, const std::string& caption) {
@@ -128,121 +105,20 @@ std::string Win32Runtime::caption(Control control) {
     return narrow(windowText(windowOf(control)));
 }
 
+void Win32Runtime::setBackColor(Control control, Colour colour) {
+    HWND hwnd = windowOf(control);
+    toColorRef(colour); // a colour word that names no colour is a fault here, not when drawn
+    if (layout_.setBack(hwnd, colour)) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+}
+
 void Win32Runtime::setGeometryPart(Control control, Twips Look::*part, Twips twips) {
     HWND hwnd = windowOf(control);
     if (control.kind == ControlKind::Window) {
         throw Fault("The window keeps its designed place and size");
     }
-    Entry& entry = entryOf(hwnd);
-    if (entry.look.*part == twips) {
-        return;
-    }
-    entry.look.*part = twips;
-    entry.placePending = true;
-    markPending(hwnd, entry);
-}
-
-void Win32Runtime::markPending(HWND hwnd, Entry& entry) {
-    if (!entry.placePending && entry.shownPending == Shown::Unchanged) {
-        return;
-    }
-    if (std::find(pending_.begin(), pending_.end(), hwnd) == pending_.end()) {
-        pending_.push_back(hwnd);
-    }
-    if (!layoutPosted_ && PostMessageW(controls_.picture.hwnd, kApplyLayout, 0, 0) != 0) {
-        layoutPosted_ = true;
-    }
-}
-
-bool Win32Runtime::layoutDue() const {
-    return !pending_.empty() || cardsChanged_ || boardHeld_;
-}
-
-void Win32Runtime::layoutAfterHandler(std::uint64_t appliedBefore) {
-    if (layoutsApplied_ == appliedBefore || layoutDue()) {
-        applyLayout();
-    }
-}
-
-void Win32Runtime::postedLayout() {
-    if (layoutPosted_) {
-        applyLayout();
-    }
-}
-
-void Win32Runtime::applyLayout() {
-    ++layoutsApplied_;
-    layoutPosted_ = false;
-    focusBeforeLayout_ = GetFocus();
-    std::vector<HWND> due;
-    due.swap(pending_);
-    HWND board = controls_.picture.hwnd;
-    const auto boardAt = std::find(due.begin(), due.end(), board);
-    bool boardDue = boardAt != due.end();
-    if (boardDue) {
-        due.erase(boardAt);
-    }
-    // A board that this layout shows is shown first, before its new cards, and held: shown
-    // with its cards shown, it would have each of them painted on its own.
-    if (boardDue && cardsChanged_ && !boardHeld_ && entryOf(board).shownPending == Shown::Show) {
-        applyPending(board);
-        boardDue = false;
-        SendMessageW(board, WM_SETREDRAW, FALSE, 0);
-        boardHeld_ = true;
-    }
-    // The cards while the board paints nothing (held, or hidden); then the board.
-    for (HWND hwnd : due) {
-        applyPending(hwnd);
-    }
-    if (boardHeld_) {
-        boardHeld_ = false;
-        if (IsWindow(board) != 0) {
-            SendMessageW(board, WM_SETREDRAW, TRUE, 0);
-        }
-    }
-    if (boardDue) {
-        applyPending(board);
-    }
-    if (cardsChanged_) {
-        cardsChanged_ = false;
-        if (IsWindowVisible(board) != 0) {
-            paintBoardAtOnce();
-        }
-        // The board's children are other cards now: a screen reader reads them afresh.
-        NotifyWinEvent(EVENT_OBJECT_REORDER, board, OBJID_CLIENT, CHILDID_SELF);
-    }
-}
-
-void Win32Runtime::applyPending(HWND hwnd) {
-    const auto found = entries_.find(hwnd);
-    if (found == entries_.end() || IsWindow(hwnd) == 0) {
-        return;
-    }
-    Entry& entry = found->second;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (!entry.placePending) {
-        flags |= SWP_NOMOVE | SWP_NOSIZE;
-    }
-    if (entry.shownPending == Shown::Show) {
-        flags |= SWP_SHOWWINDOW;
-    } else if (entry.shownPending == Shown::Hide) {
-        flags |= SWP_HIDEWINDOW;
-    }
-    entry.placePending = false;
-    entry.shownPending = Shown::Unchanged;
-    const Look& look = entry.look;
-    if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
-                     twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
-                     flags) == 0) {
-        throw Fault("The control cannot be moved");
-    }
-}
-
-bool Win32Runtime::shownNow(HWND hwnd) const {
-    if (hwnd == controls_.picture.hwnd && boardHeld_) {
-        return true; // a held board is shown though its style says otherwise
-    }
-    return (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & WS_VISIBLE) != 0;
+    layout_.setPart(hwnd, part, twips);
 }
 
 void Win32Runtime::setLeft(Control control, Twips left) {
@@ -261,30 +137,109 @@ void Win32Runtime::setHeight(Control control, Twips height) {
     setGeometryPart(control, &Look::height, height);
 }
 
-void Win32Runtime::place(HWND hwnd) {
-    const Look& look = entryOf(hwnd).look;
-    if (SetWindowPos(hwnd, nullptr, twipsToPixels(look.left, dpi_), twipsToPixels(look.top, dpi_),
-                     twipsToPixels(look.width, dpi_), twipsToPixels(look.height, dpi_),
-                     SWP_NOZORDER | SWP_NOACTIVATE) == 0) {
-        throw Fault("The control cannot be moved");
+void Win32Runtime::setDpi(int dpi) {
+    if (dpi == layout_.dpi()) {
+        return;
     }
+    layout_.apply();
+    layout_.setDpi(dpi);
+    painter_.remakeFonts(layout_.controls());
+}
+
+// --- timer and pause ---------------------------------------------------------------------------
+
+void Win32Runtime::setTimerEnabled(Boolean enabled) {
+    timers_.setEnabled(enabled != kFalse);
+}
+
+void Win32Runtime::tickHandled(bool newSecond) {
+    timers_.handled(newSecond);
+}
+
+void Win32Runtime::startPause(std::int32_t milliseconds) {
+    // What has changed is painted before the pause starts, so that the player sees it
+    // throughout. Only what is invalid is painted: the rest of the window already shows its
+    // state. The message loop runs on meanwhile (paints, a screen reader's questions, a moved
+    // window); the window's event wiring holds the game's events until the judgement is done.
+    layout_.apply();
+    RedrawWindow(controls_.window, nullptr, nullptr,
+                 RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    GdiFlush();
+    timers_.startPause(milliseconds);
+}
+
+// --- the events of the controls ----------------------------------------------------------------
+
+void Win32Runtime::runHandler(const std::function<void()>& handler) {
+    const std::uint64_t applied = layout_.applied();
+    if (handler) {
+        handler();
+    }
+    layout_.afterHandler(applied);
+}
+
+void Win32Runtime::click(std::int16_t index) {
+    if (cardClick_) {
+        runHandler([this, index] { cardClick_(index); });
+    }
+}
+
+void Win32Runtime::cardCommand(int id) {
+    // Handed to the event wiring as it comes, in the pause too: the wiring decides whether the
+    // card takes it (it shows, and the board it was made on is still dealt) when it runs.
+    const int index = id - kFirstCardId;
+    if (index >= 1 && index <= CardWindows::kLast) {
+        click(static_cast<std::int16_t>(index));
+    }
+}
+
+void Win32Runtime::cardAction(WPARAM serial) {
+    if (const std::int16_t index = access_.pressedCard(serial); index != 0) {
+        click(index);
+    }
+}
+
+void Win32Runtime::timerFired() {
+    if (timers_.tickFired()) {
+        runHandler(timerTick_);
+    }
+}
+
+void Win32Runtime::pauseFired() {
+    if (timers_.pauseFired()) {
+        runHandler(pauseEnd_);
+    }
+}
+
+// --- what screen readers are told ------------------------------------------------------------
+
+void Win32Runtime::useBoard(const BoardMap& board) {
+    keys_.useBoard(board);
+    access_.useBoard(board);
+}
+
+void Win32Runtime::tell(const Telling& telling) {
+    access_.tell(telling);
+}
+
+std::optional<FocusStart> Win32Runtime::focusStart(std::int16_t /*clickedCard*/) {
+    return access_.focusStart(layout_.focusBefore());
 }
 
 // --- window-wide services ----------------------------------------------------------------------
 
 void Win32Runtime::unloadWindow() {
-    timerEnabled_ = false;
+    timers_.unload();
     if (IsWindow(controls_.window) == 0) {
         return; // closed already (from outside, while a handler ran)
     }
-    KillTimer(controls_.window, kTimerId);
     if (DestroyWindow(controls_.window) == 0) {
         throw Fault("The window cannot be closed");
     }
 }
 
 void Win32Runtime::messageBox(const std::string& text) {
-    applyLayout();
+    layout_.apply();
     const std::wstring wide = widen(text);
     if (MessageBoxW(controls_.window, wide.c_str(), controls_.boxCaption.c_str(), MB_OK) == 0) {
         // The window was closed from outside while the box was open, which took the box with
@@ -317,8 +272,7 @@ DateTime Win32Runtime::now() {
 }
 
 std::int64_t Win32Runtime::steadyMilliseconds() {
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return win32::steadyMilliseconds();
 }
 
 } // namespace platform::win32

@@ -1,86 +1,90 @@
 // Timer1 and the judgement pause of the Win32 runtime services: two timers of the window.
+#include "platform/win32/win32timer.h"
+
 #include "platform/fault.h"
-#include "platform/win32/win32runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform::win32 {
 
-// --- timer -----------------------------------------------------------------------------------
+std::int64_t steadyMilliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
 
-void Win32Runtime::armTimer(int delayMs) {
-    if (SetTimer(controls_.window, kTimerId, static_cast<UINT>(delayMs), nullptr) == 0) {
+Timers::Timers(HWND window, int intervalMs) : window_(window), ticks_(intervalMs) {}
+
+Timers::~Timers() {
+    if (IsWindow(window_) != 0) {
+        KillTimer(window_, kTimerId);
+        KillTimer(window_, kPauseTimerId);
+    }
+}
+
+// --- Timer1 ----------------------------------------------------------------------------------
+
+void Timers::arm(int delayMs) {
+    if (SetTimer(window_, kTimerId, static_cast<UINT>(delayMs), nullptr) == 0) {
         throw Fault("Timer1 cannot be started");
     }
 }
 
-void Win32Runtime::setTimerEnabled(Boolean enabled) {
-    timerEnabled_ = enabled != kFalse;
-    if (timerEnabled_) {
+void Timers::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (enabled_) {
         SYSTEMTIME local{};
         GetLocalTime(&local);
-        armTimer(ticks_.start(steadyMilliseconds(), local.wMilliseconds));
+        arm(ticks_.start(steadyMilliseconds(), local.wMilliseconds));
     } else {
         ticks_.stop();
-        KillTimer(controls_.window, kTimerId);
+        KillTimer(window_, kTimerId);
     }
 }
 
-void Win32Runtime::timerFired() {
-    // One tick at a time: the next is planned when this one has been handled (tickHandled),
-    // which may be after a judgement pause that it waited for.
-    KillTimer(controls_.window, kTimerId);
-    if (!timerEnabled_) {
-        return;
+bool Timers::tickFired() {
+    KillTimer(window_, kTimerId);
+    if (!enabled_) {
+        return false;
     }
     ticks_.fired();
-    const std::uint64_t applied = layoutsApplied_;
-    if (timerTick_) {
-        timerTick_();
-    }
-    layoutAfterHandler(applied);
+    return true;
 }
 
-void Win32Runtime::tickHandled(bool newSecond) {
-    if (!timerEnabled_ || IsWindow(controls_.window) == 0) {
+void Timers::handled(bool newSecond) {
+    if (!enabled_ || IsWindow(window_) == 0) {
         return;
     }
     if (const auto delay = ticks_.handled(steadyMilliseconds(), newSecond)) {
-        armTimer(*delay);
+        arm(*delay);
+    }
+}
+
+void Timers::unload() {
+    enabled_ = false;
+    if (IsWindow(window_) != 0) {
+        KillTimer(window_, kTimerId);
     }
 }
 
 // --- the judgement pause ---------------------------------------------------------------------
 
-void Win32Runtime::startPause(std::int32_t milliseconds) {
-    // What has changed is painted before the pause starts, so that the player sees it
-    // throughout. Only what is invalid is painted: the rest of the window already shows its
-    // state. The message loop runs on meanwhile (paints, a screen reader's questions, a moved
-    // window); the window's event wiring holds the game's events until the judgement is done.
-    applyLayout();
-    RedrawWindow(controls_.window, nullptr, nullptr,
-                 RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
-    GdiFlush();
+void Timers::startPause(std::int32_t milliseconds) {
     const int delay = std::max(milliseconds, 0);
     pauseEndsAt_ = steadyMilliseconds() + delay;
-    if (SetTimer(controls_.window, kPauseTimerId, static_cast<UINT>(delay), nullptr) == 0) {
+    if (SetTimer(window_, kPauseTimerId, static_cast<UINT>(delay), nullptr) == 0) {
         throw Fault("The pause cannot be started");
     }
 }
 
-void Win32Runtime::pauseFired() {
-    KillTimer(controls_.window, kPauseTimerId);
+bool Timers::pauseFired() {
+    KillTimer(window_, kPauseTimerId);
     // The system's timer may run a little ahead of the steady clock: the pause is never short.
     if (const std::int64_t left = pauseEndsAt_ - steadyMilliseconds();
-        left > 0 &&
-        SetTimer(controls_.window, kPauseTimerId, static_cast<UINT>(left), nullptr) != 0) {
-        return;
+        left > 0 && SetTimer(window_, kPauseTimerId, static_cast<UINT>(left), nullptr) != 0) {
+        return false;
     }
-    const std::uint64_t applied = layoutsApplied_;
-    if (pauseEnd_) {
-        pauseEnd_();
-    }
-    layoutAfterHandler(applied);
+    return true;
 }
 
 } // namespace platform::win32

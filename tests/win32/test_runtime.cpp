@@ -43,7 +43,7 @@ bool pumpUntil(const std::function<bool()>& done, int limitMs, Win32Runtime* run
         }
         MSG message{};
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (runtime == nullptr || !runtime->handleCardKey(message)) {
+            if (runtime == nullptr || !runtime->keys().handle(message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -70,7 +70,7 @@ bool pumpHoldingTimers(const std::function<bool()>& done, int limitMs, Win32Runt
         for (const auto& [first, last] : ranges) {
             MSG message{};
             while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE) != 0) {
-                if (!runtime.handleCardKey(message)) {
+                if (!runtime.keys().handle(message)) {
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                 }
@@ -196,32 +196,37 @@ public:
         ::settle();
         return placeOf(runtime().windowOf(control));
     }
-    contract::Place templatePlace() { return placeOf(runtime().cardWindow(0)); }
+    contract::Place templatePlace() { return placeOf(runtime().cards().window(0)); }
     bool inPictureBox(std::int16_t index) {
-        return GetParent(runtime().cardWindow(index)) == runtime().windowOf(platform::pictureofwin);
+        return GetParent(runtime().cards().window(index)) ==
+               runtime().windowOf(platform::pictureofwin);
     }
     // With no high contrast, as the window draws them: the design's values of the system
     // colours, whatever the system's.
     std::uint32_t shownColour(Control control) {
-        return runtime().designColour(runtime().lookOf(runtime().windowOf(control)).back);
+        return runtime().colourScheme().designColour(
+            runtime().layout().lookOf(runtime().windowOf(control)).back);
     }
     std::uint32_t templateColour() {
-        return runtime().designColour(runtime().lookOf(runtime().cardWindow(0)).back);
+        return runtime().colourScheme().designColour(
+            runtime().layout().lookOf(runtime().cards().window(0)).back);
     }
     std::uint32_t systemColour(Control, platform::SystemColour colour) {
-        return runtime().designColour(
+        return runtime().colourScheme().designColour(
             static_cast<platform::Colour>(0x8000'0000U | static_cast<unsigned>(colour)));
     }
 
     contract::CardFont cardFont(std::int16_t index) {
-        const LOGFONTW font = fontOf(runtime().cardWindow(index));
+        const LOGFONTW font = fontOf(runtime().cards().window(index));
         return {platform::win32::narrow(font.lfFaceName), -font.lfHeight, font.lfWeight == FW_BOLD};
     }
     void onCardClick(std::function<void(std::int16_t)> handler) {
         runtime().onCardClick(std::move(handler));
     }
     // A sent click runs its handler at once.
-    void click(std::int16_t index) { SendMessageW(runtime().cardWindow(index), BM_CLICK, 0, 0); }
+    void click(std::int16_t index) {
+        SendMessageW(runtime().cards().window(index), BM_CLICK, 0, 0);
+    }
     void onTick(std::function<void()> handler) { runtime().onTimer(std::move(handler)); }
     bool pumpUntil(const std::function<bool()>& done, int limitMs) {
         return ::pumpUntil(done, limitMs);
@@ -281,7 +286,7 @@ protected:
     // The game behind the window, and the event wiring that runs its handlers.
     game::Game& game() { return form_->game(); }
     window::EventWiring& events() { return form_->events(); }
-    HWND cardOf(std::int16_t index) { return rt().cardWindow(index); }
+    HWND cardOf(std::int16_t index) { return rt().cards().window(index); }
 
     // A 20-card board dealt through the window's menu command, its clock stopped (its ticks
     // would wait in the queue beside the input that a test counts there).
@@ -355,7 +360,7 @@ protected:
 
 TEST_F(Win32RuntimeTest, aCreatedCardIsAnOwnerDrawnTabStopWithTheTemplatesLook) {
     rt().createCard(5);
-    HWND card = rt().cardWindow(5);
+    HWND card = rt().cards().window(5);
     ASSERT_NE(card, nullptr);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(card, GWL_STYLE));
     EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
@@ -364,12 +369,12 @@ TEST_F(Win32RuntimeTest, aCreatedCardIsAnOwnerDrawnTabStopWithTheTemplatesLook) 
     EXPECT_EQ(place.right - place.left, 57);
     EXPECT_EQ(place.bottom - place.top, 49);
     EXPECT_EQ(fontOf(card).lfCharSet, ANSI_CHARSET);
-    EXPECT_EQ(rt().lookOf(card).back, window::design::kInactiveTitleText);
+    EXPECT_EQ(rt().layout().lookOf(card).back, window::design::kInactiveTitleText);
 }
 
 TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     const Control card = shownCard(9);
-    HWND first = rt().cardWindow(9);
+    HWND first = rt().cards().window(9);
     rt().setCaption(card, "7");
     rt().setBackColor(card, kReveal);
     SetFocus(first);
@@ -383,12 +388,12 @@ TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     // Made again, the card is the template's copy, not what the destroyed card was.
     rt().createCard(9);
     settle();
-    HWND again = rt().cardWindow(9);
+    HWND again = rt().cards().window(9);
     ASSERT_NE(IsWindow(again), FALSE);
     EXPECT_EQ(GetDlgCtrlID(again), platform::win32::kFirstCardId + 9);
     EXPECT_EQ(IsWindowVisible(again), FALSE);
-    EXPECT_EQ(rt().lookOf(again).back, window::design::kInactiveTitleText);
-    EXPECT_NE(IsWindow(rt().cardWindow(0)), FALSE);
+    EXPECT_EQ(rt().layout().lookOf(again).back, window::design::kInactiveTitleText);
+    EXPECT_NE(IsWindow(rt().cards().window(0)), FALSE);
 
     // A left-over window closed from outside is not taken for a new card.
     rt().destroyCard(9);
@@ -396,8 +401,8 @@ TEST_F(Win32RuntimeTest, destroyedCardIsGoneAndItsIndexFree) {
     SendMessageW(again, WM_CLOSE, 0, 0);
     ASSERT_EQ(IsWindow(again), FALSE);
     rt().createCard(9);
-    EXPECT_NE(IsWindow(rt().cardWindow(9)), FALSE);
-    EXPECT_EQ(GetDlgCtrlID(rt().cardWindow(9)), platform::win32::kFirstCardId + 9);
+    EXPECT_NE(IsWindow(rt().cards().window(9)), FALSE);
+    EXPECT_EQ(GetDlgCtrlID(rt().cards().window(9)), platform::win32::kFirstCardId + 9);
 }
 
 TEST_F(Win32RuntimeTest, thePictureBoxCountsFromTheClientAreaAndItsCardsFromInsideItsEdge) {
@@ -428,14 +433,14 @@ TEST_F(Win32RuntimeTest, twipsScaleWithTheScreensDpi) {
     }
     const Control card = shownCard(4);
     rt().setDpi(192);
-    const RECT place = rectInParent(rt().cardWindow(4));
+    const RECT place = rectInParent(rt().cards().window(4));
     EXPECT_EQ(place.left, 80);
     EXPECT_EQ(place.right - place.left, 114);
-    EXPECT_EQ(fontOf(rt().cardWindow(4)).lfHeight, -32);
+    EXPECT_EQ(fontOf(rt().cards().window(4)).lfHeight, -32);
     EXPECT_EQ(fontOf(rt().windowOf(platform::lblsecond)).lfHeight, -26); // 9.75 pt
     rt().setLeft(card, 1560);
     settle();
-    EXPECT_EQ(rectInParent(rt().cardWindow(4)).left, 208);
+    EXPECT_EQ(rectInParent(rt().cards().window(4)).left, 208);
 }
 
 TEST_F(Win32RuntimeTest, captionsAreTheWindowsTexts) {
@@ -460,13 +465,13 @@ TEST_F(Win32RuntimeTest, aCardShowsOnlyInsideAShownBox) {
     rt().setVisible(platform::pictureofwin, kFalse);
     rt().setVisible(card, 1); // any non-zero value shows
     settle();
-    EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
+    EXPECT_EQ(IsWindowVisible(rt().cards().window(6)), FALSE);
     rt().setVisible(platform::pictureofwin, kTrue);
     settle();
-    EXPECT_NE(IsWindowVisible(rt().cardWindow(6)), FALSE);
+    EXPECT_NE(IsWindowVisible(rt().cards().window(6)), FALSE);
     rt().setVisible(card, kFalse);
     settle();
-    EXPECT_EQ(IsWindowVisible(rt().cardWindow(6)), FALSE);
+    EXPECT_EQ(IsWindowVisible(rt().cards().window(6)), FALSE);
     EXPECT_EQ(rt().visible(platform::lblcompletemsg), kFalse) << "hidden at load";
     EXPECT_EQ(rt().visible(platform::lblsecond), kTrue);
 }
@@ -475,7 +480,7 @@ TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
     const Control card = shownCard(1);
     rt().setBackColor(card, kReveal);
     pumpFor(100);
-    HWND cardWindow = rt().cardWindow(1);
+    HWND cardWindow = rt().cards().window(1);
     EXPECT_EQ(pixelOf(cardWindow, 10, 10), RGB(80, 138, 226));
     EXPECT_EQ(pixelOf(picture(), 2, 2), RGB(255, 255, 192));
     EXPECT_EQ(pixelOf(form_->handle(), 2, 2), RGB(216, 228, 248)) << "set at load";
@@ -484,9 +489,9 @@ TEST_F(Win32RuntimeTest, coloursShowOnTheScreen) {
     RECT area{};
     GetClientRect(cardWindow, &area);
     const window::design::SystemColourValues& design = window::design::kSystemColourValues;
-    EXPECT_EQ(pixelOf(cardWindow, 1, 1), rt().designColour(design.edgeHighlight));
+    EXPECT_EQ(pixelOf(cardWindow, 1, 1), rt().colourScheme().designColour(design.edgeHighlight));
     EXPECT_EQ(pixelOf(cardWindow, area.right - 1, area.bottom - 1),
-              rt().designColour(design.edgeDarkShadow));
+              rt().colourScheme().designColour(design.edgeDarkShadow));
 
     HWND seconds = rt().windowOf(platform::lblsecond);
     rt().setCaption(platform::lblsecond, "");
@@ -508,20 +513,20 @@ TEST_F(Win32RuntimeTest, thePausePaintsEveryChangeAsItStartsAndEndsOnItsOwnTimer
     rt().setCaption(platform::lblsecond, "3 Seconds");
     rt().setTop(first, 1740); // laid out by the pause itself: no message is handled before it
     RECT pending{};
-    ASSERT_NE(GetUpdateRect(rt().cardWindow(1), &pending, FALSE), FALSE)
+    ASSERT_NE(GetUpdateRect(rt().cards().window(1), &pending, FALSE), FALSE)
         << "the change waits for a paint";
 
     const std::int64_t before = rt().steadyMilliseconds();
     rt().startPause(300);
     EXPECT_EQ(ended, 0) << "the pause ended before it returned";
     // No message was handled since: whatever shows now was painted as the pause started.
-    for (HWND hwnd : {rt().cardWindow(1), rt().cardWindow(2), rt().windowOf(platform::lblsecond),
-                      form_->handle()}) {
+    for (HWND hwnd : {rt().cards().window(1), rt().cards().window(2),
+                      rt().windowOf(platform::lblsecond), form_->handle()}) {
         EXPECT_EQ(GetUpdateRect(hwnd, &pending, FALSE), FALSE);
     }
-    EXPECT_EQ(rectInParent(rt().cardWindow(1)).top, 116);
-    EXPECT_EQ(pixelOf(rt().cardWindow(1), 10, 10), RGB(80, 138, 226));
-    EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10), RGB(80, 138, 226));
+    EXPECT_EQ(rectInParent(rt().cards().window(1)).top, 116);
+    EXPECT_EQ(pixelOf(rt().cards().window(1), 10, 10), RGB(80, 138, 226));
+    EXPECT_EQ(pixelOf(rt().cards().window(2), 10, 10), RGB(80, 138, 226));
     // Where the card was, the picture box shows its own colour again.
     EXPECT_EQ(pixelOf(picture(), 50, 50), RGB(255, 255, 192));
     // Its end is raised once, from the message loop, no sooner than its length.
@@ -546,19 +551,19 @@ TEST_F(Win32RuntimeTest, placeAndVisibilitySetByAClickAreAppliedWhenTheClickRetu
         rt().setTop(second, 600);
     });
     // A sent click runs its handler at once; nothing else in the queue is handled.
-    SendMessageW(rt().cardWindow(1), BM_CLICK, 0, 0);
-    const RECT moved = rectInParent(rt().cardWindow(1));
+    SendMessageW(rt().cards().window(1), BM_CLICK, 0, 0);
+    const RECT moved = rectInParent(rt().cards().window(1));
     EXPECT_EQ(moved.left, 104);
     EXPECT_EQ(moved.top, 116);
     EXPECT_EQ(moved.right - moved.left, 60);
     EXPECT_EQ(moved.bottom - moved.top, 49);
     EXPECT_EQ(boardShownInside, kTrue);
     EXPECT_NE(IsWindowVisible(picture()), FALSE);
-    EXPECT_NE(IsWindowVisible(rt().cardWindow(2)), FALSE);
-    EXPECT_EQ(rectInParent(rt().cardWindow(2)).left, 40);
+    EXPECT_NE(IsWindowVisible(rt().cards().window(2)), FALSE);
+    EXPECT_EQ(rectInParent(rt().cards().window(2)).left, 40);
     pumpFor(100);
-    EXPECT_EQ(pixelOf(rt().cardWindow(2), 10, 10),
-              rt().designColour(rt().lookOf(rt().cardWindow(2)).back))
+    EXPECT_EQ(pixelOf(rt().cards().window(2), 10, 10),
+              rt().colourScheme().designColour(rt().layout().lookOf(rt().cards().window(2)).back))
         << "the card made during the click is painted";
     // A card destroyed with its layout pending goes without trouble.
     rt().setLeft(rt().card(2), 1560);
@@ -589,12 +594,12 @@ TEST_F(Win32RuntimeTest, aDealIsPaintedWholeWhenItsLayoutIsApplied) {
             rt().setTop(card, 120);
             rt().setBackColor(card, kFaceDown);
         }
-        rt().applyLayout(); // what the window does when a handler returns
+        rt().layout().apply(); // what the window does when a handler returns
         // Painted before any message is handled: nothing is left to paint, and it shows.
         RECT pending{};
         EXPECT_EQ(GetUpdateRect(picture(), &pending, FALSE), FALSE);
         for (std::int16_t index = 1; index <= 6; ++index) {
-            HWND card = rt().cardWindow(index);
+            HWND card = rt().cards().window(index);
             EXPECT_NE(IsWindowVisible(card), FALSE) << "card " << index;
             EXPECT_EQ(GetUpdateRect(card, &pending, FALSE), FALSE) << "card " << index;
             EXPECT_EQ(pixelOf(card, 10, 10), RGB(216, 228, 248)) << "card " << index;
@@ -637,7 +642,7 @@ TEST_F(Win32RuntimeTest, quickClicksOnOneCardAreEachAClick) {
     pumpFor(100);
     std::vector<std::int16_t> clicks;
     rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    HWND card = rt().cardWindow(7);
+    HWND card = rt().cards().window(7);
     EXPECT_EQ(GetClassLongPtrW(card, GCL_STYLE) & CS_DBLCLKS, 0U);
     RECT place{};
     GetWindowRect(card, &place);
@@ -657,7 +662,7 @@ TEST_F(Win32RuntimeTest, quickClicksOnOneCardAreEachAClick) {
 TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     shownCard(3);
     rt().onCardClick([&](std::int16_t index) { rt().destroyCard(index); });
-    HWND card = rt().cardWindow(3);
+    HWND card = rt().cards().window(3);
     PostMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_TRUE(pumpUntil([&] { return !rt().cardExists(3); }, 3000));
@@ -670,7 +675,7 @@ TEST_F(Win32RuntimeTest, aCardDestroyedByItsOwnClickGoesSafely) {
     settle();
     std::vector<std::int16_t> clicks;
     rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    SendMessageW(rt().cardWindow(3), BM_CLICK, 0, 0);
+    SendMessageW(rt().cards().window(3), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, (std::vector<std::int16_t>{3}));
 }
 
@@ -786,11 +791,11 @@ private:
 };
 
 TEST_F(Win32RuntimeTest, screenReadersNameFaceDownAndTurnedCardsAndHearTheChange) {
-    EXPECT_EQ(Win32Runtime::accessibleName(L""), L"Face-down card");
-    EXPECT_EQ(Win32Runtime::accessibleName(L"14"), L"14");
+    EXPECT_EQ(platform::win32::Accessibility::accessibleName(L""), L"Face-down card");
+    EXPECT_EQ(platform::win32::Accessibility::accessibleName(L"14"), L"14");
     const Control card = shownCard(5);
     const Reader reader;
-    HWND cardWindow = rt().cardWindow(5);
+    HWND cardWindow = rt().cards().window(5);
     const Reader::Read faceDown = reader.read(cardWindow, OBJID_CLIENT);
     EXPECT_EQ(faceDown.name, L"Face-down card");
     EXPECT_EQ(faceDown.role, ROLE_SYSTEM_PUSHBUTTON);
@@ -822,13 +827,13 @@ TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
     // The click's handler, then what the window's event wiring does when a handler returns.
     rt().onCardClick([&](std::int16_t index) {
         narrated().setCaption(card, "7");
-        rt().applyLayout();
+        rt().layout().apply();
         narrated().handlerReturned(index);
     });
-    SendMessageW(rt().cardWindow(2), BM_CLICK, 0, 0);
-    const LONG said = rt().lastAnnouncement();
+    SendMessageW(rt().cards().window(2), BM_CLICK, 0, 0);
+    const LONG said = rt().access().lastAnnouncement();
     ASSERT_NE(said, 0) << "nothing was announced when the click returned";
-    EXPECT_EQ(rt().announcement(said), L"7");
+    EXPECT_EQ(rt().access().announcement(said), L"7");
     const Reader::Read alert = Reader().read(form_->handle(), said);
     EXPECT_EQ(alert.name, L"7");
     EXPECT_EQ(alert.role, ROLE_SYSTEM_ALERT);
@@ -845,15 +850,15 @@ TEST_F(Win32RuntimeTest, aTurnedNumberIsAnnouncedAsAnAlertOfTheWindow) {
 TEST_F(Win32RuntimeTest, announcementsGoOutAsUiAutomationNotificationsWhereTheSystemHasThem) {
     const Control card = shownCard(3);
     narrated().setCaption(card, "5");
-    rt().applyLayout();
+    rt().layout().apply();
     narrated().handlerReturned(0);
-    ASSERT_NE(rt().lastAnnouncement(), 0);
+    ASSERT_NE(rt().access().lastAnnouncement(), 0);
     HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
     if (uia == nullptr || GetProcAddress(uia, "UiaRaiseNotificationEvent") == nullptr) {
         GTEST_SKIP() << "this system's uiautomationcore has no UiaRaiseNotificationEvent (Wine "
                         "8.0 has none): announcements go out as MSAA alerts only";
     }
-    EXPECT_TRUE(rt().notifiesUiAutomation());
+    EXPECT_TRUE(rt().access().notifiesUiAutomation());
 }
 
 TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
@@ -861,7 +866,7 @@ TEST_F(Win32RuntimeTest, aHeldEnterIsOneClick) {
     pumpFor(50);
     std::vector<std::int16_t> clicks;
     rt().onCardClick([&](std::int16_t index) { clicks.push_back(index); });
-    HWND card = rt().cardWindow(4);
+    HWND card = rt().cards().window(4);
     SetFocus(card);
     ASSERT_EQ(GetFocus(), card);
     const UINT scan = MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC);
@@ -998,10 +1003,10 @@ TEST_F(Win32RuntimeTest, aTurnedCardShowsItsNumberInDarkText) {
     const Control card = shownCard(6);
     rt().setBackColor(card, kReveal);
     pumpFor(100);
-    const int blank = darkPixels(rt().cardWindow(6));
+    const int blank = darkPixels(rt().cards().window(6));
     rt().setCaption(card, "17");
     pumpFor(100);
-    const int turned = darkPixels(rt().cardWindow(6));
+    const int turned = darkPixels(rt().cards().window(6));
     EXPECT_GT(turned - blank, 40) << "the number shows " << turned - blank
                                   << " dark pixels on the revealed colour";
 }
@@ -1013,8 +1018,8 @@ TEST_F(Win32RuntimeTest, theFocusIsDrawnOnTheFocusedCardOnly) {
     rt().setBackColor(first, kFaceDown);
     rt().setBackColor(second, kFaceDown);
     pumpFor(50);
-    HWND one = rt().cardWindow(1);
-    HWND two = rt().cardWindow(2);
+    HWND one = rt().cards().window(1);
+    HWND two = rt().cards().window(2);
     // The row and the column of the focus rectangle, inside the raised edge.
     const auto focusMarks = [](HWND card) {
         RECT area{};
@@ -1068,7 +1073,7 @@ std::wstring takeText(BSTR text) {
 
 TEST_F(Win32RuntimeTest, aCardsObjectAnswersNothingOnceItsCardHasGoneThoughItsWindowServesAnother) {
     shownCard(5);
-    HWND window = rt().cardWindow(5);
+    HWND window = rt().cards().window(5);
     const HeldObject kept(window);
     ASSERT_NE(kept.object, nullptr);
     BSTR text = nullptr;
@@ -1080,7 +1085,7 @@ TEST_F(Win32RuntimeTest, aCardsObjectAnswersNothingOnceItsCardHasGoneThoughItsWi
     // The next card made takes the window, face up and in another place.
     rt().destroyCard(5);
     const Control next = shownCard(2);
-    ASSERT_EQ(rt().cardWindow(2), window) << "the window was not kept for the next card";
+    ASSERT_EQ(rt().cards().window(2), window) << "the window was not kept for the next card";
     rt().setCaption(next, "8");
     settle();
 
@@ -1181,7 +1186,7 @@ TEST_F(Win32RuntimeTest, aHiddenCardOffersNoPressAndNoNumberAndClicksNothing) {
     const Control card = shownCard(3);
     rt().setCaption(card, "7");
     settle();
-    const HeldObject object(rt().cardWindow(3));
+    const HeldObject object(rt().cards().window(3));
     ASSERT_NE(object.object, nullptr);
     BSTR text = nullptr;
     ASSERT_EQ(object.object->get_accDefaultAction(selfChild(), &text), S_OK);
@@ -1227,7 +1232,7 @@ TEST_F(Win32RuntimeTest, messagesWithNullOrGarbagePointersChangeNothing) {
     rt().setBackColor(card, kReveal);
     settle();
     HWND main = form_->handle();
-    HWND cardWindow = rt().cardWindow(1);
+    HWND cardWindow = rt().cards().window(1);
     RECT before{};
     GetWindowRect(main, &before);
     const int dpi = static_cast<int>(GetDpiForWindow(main));
@@ -1312,7 +1317,7 @@ TEST_F(Win32RuntimeTest, messagesWithNullOrGarbagePointersChangeNothing) {
 
 TEST_F(Win32RuntimeTest, theBoardTellsScreenReadersThatItsCardsChanged) {
     shownCard(4);
-    HWND gone = rt().cardWindow(4);
+    HWND gone = rt().cards().window(4);
     std::vector<HeardEvent> heard;
     g_heard = &heard;
     const HWINEVENTHOOK hook =
@@ -1323,13 +1328,13 @@ TEST_F(Win32RuntimeTest, theBoardTellsScreenReadersThatItsCardsChanged) {
     rt().createCard(4); // takes the same window
     rt().createCard(6); // a window of its own
     rt().setVisible(rt().card(6), kTrue);
-    rt().applyLayout();
+    rt().layout().apply();
     const auto heardOf = [&](DWORD event, HWND hwnd) {
         return std::any_of(heard.begin(), heard.end(), [&](const HeardEvent& e) {
             return e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT;
         });
     };
-    HWND made = rt().cardWindow(6);
+    HWND made = rt().cards().window(6);
     EXPECT_TRUE(pumpUntil(
         [&] {
             return heardOf(EVENT_OBJECT_DESTROY, gone) && heardOf(EVENT_OBJECT_CREATE, gone) &&

@@ -7,6 +7,7 @@
 #include "window/design.h"
 
 #include <exception>
+#include <windowsx.h>
 
 namespace window::win32 {
 
@@ -112,13 +113,13 @@ frmmain::frmmain(HINSTANCE instance) {
     fitClientArea();
 
     runtime_ = std::make_unique<platform::win32::Win32Runtime>(controls_, dpi_);
-    runtime_->followContrast();
+    followContrast();
     narrated_ = std::make_unique<NarratedRuntime>(*runtime_, *runtime_);
     game_ = std::make_unique<game::Game>(*narrated_, *runtime_);
     // After each handler: the layout in one step, then the focus and what is to be said.
     events_ = std::make_unique<EventWiring>(*game_, *narrated_, [this](const Handled& handled) {
         if (IsWindow(window_) != 0) {
-            runtime_->applyLayout();
+            runtime_->layout().apply();
         }
         narrated_->handlerReturned(handled.card, handled.judgement);
     });
@@ -236,7 +237,7 @@ int frmmain::run() {
             (message.hwnd == window_ || IsChild(window_, message.hwnd) != 0)) {
             continue;
         }
-        if (runtime_->handleCardKey(message)) {
+        if (runtime_->keys().handle(message)) {
             continue;
         }
         TranslateMessage(&message);
@@ -275,22 +276,100 @@ LRESULT CALLBACK frmmain::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     }
 }
 
+void frmmain::followContrast() {
+    // The high-contrast setting or the system's colours, at start and whenever they change:
+    // drawn again when the scheme or its colours changed.
+    if (runtime_->colourScheme().follow() && IsWindow(window_) != 0) {
+        RedrawWindow(window_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
+BOOL frmmain::onEraseBkgnd(HWND hwnd, HDC dc) {
+    if (runtime_->painter().eraseBackground(hwnd, dc)) {
+        return TRUE;
+    }
+    return FORWARD_WM_ERASEBKGND(hwnd, dc, DefWindowProcW);
+}
+
+HBRUSH frmmain::onCtlColorStatic(HWND /*hwnd*/, HDC dc, HWND label, int /*type*/) {
+    return runtime_->painter().labelColours(label, dc);
+}
+
+void frmmain::onCommand(HWND hwnd, int id, HWND control, UINT code) {
+    // A menu command: no control, no notification code.
+    if (code == 0 && control == nullptr) {
+        switch (id) {
+        case kTwin20:
+            dispatch(Event::Twin20);
+            return;
+        case kTwin36:
+            dispatch(Event::Twin36);
+            return;
+        case kExit1:
+            dispatch(Event::Exit);
+            return;
+        default:
+            break;
+        }
+    }
+    FORWARD_WM_COMMAND(hwnd, id, control, code, DefWindowProcW);
+}
+
+void frmmain::onClose(HWND hwnd) {
+    // During the judgement pause (the close box, the system menu's Close, Alt+F4, a WM_CLOSE
+    // from another program): the close waits for the judgement and then goes ahead of
+    // everything else that waits.
+    if (events_->pausing()) {
+        dispatch(Event::Close);
+        return;
+    }
+    FORWARD_WM_CLOSE(hwnd, DefWindowProcW);
+}
+
+void frmmain::onDestroy(HWND /*hwnd*/) {
+    // Closed while a handler runs (under its message box): what waits for the handler would
+    // only run into a closed window, and the close drops it.
+    if (events_->busy()) {
+        events_->raise(Event::Close);
+    }
+    PostQuitMessage(events_->exitCode());
+}
+
+bool frmmain::onDpiChanged(WPARAM wParam, LPARAM lParam) {
+    // Only the system's own: the DPI that the window has now, new to it, and a place for it on
+    // a screen. Another program may post this message with anything in it.
+    const int dpi = HIWORD(wParam);
+    const auto* suggested = platform::win32::messageData<RECT>(lParam);
+    if (suggested == nullptr || dpi != LOWORD(wParam) || dpi == dpi_ || dpi != windowDpi(window_) ||
+        suggested->right <= suggested->left || suggested->bottom <= suggested->top ||
+        MonitorFromRect(suggested, MONITOR_DEFAULTTONULL) == nullptr) {
+        return false;
+    }
+    dpi_ = dpi;
+    runtime_->setDpi(dpi_);
+    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    fitClientArea();
+    return true;
+}
+
 LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND:
-        if (runtime_->eraseBackground(window_, reinterpret_cast<HDC>(wParam))) {
-            return 1;
-        }
-        break;
+        HANDLE_MSG(window_, WM_ERASEBKGND, onEraseBkgnd);
+        HANDLE_MSG(window_, WM_CTLCOLORSTATIC, onCtlColorStatic);
+        HANDLE_MSG(window_, WM_COMMAND, onCommand);
+        HANDLE_MSG(window_, WM_CLOSE, onClose);
+        HANDLE_MSG(window_, WM_DESTROY, onDestroy);
     case WM_SETTINGCHANGE:
     case WM_SYSCOLORCHANGE:
-        // The high-contrast setting (SPI_SETHIGHCONTRAST) or the system's colours changed.
-        runtime_->followContrast();
+        // The high-contrast setting (SPI_SETHIGHCONTRAST) or the system's colours changed; the
+        // message goes on to DefWindowProc as it came.
+        followContrast();
         break;
-    case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<LRESULT>(
-            runtime_->labelColours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
     case WM_TIMER:
+        // The whole wParam is the timer's id.
         if (wParam == platform::win32::kTimerId) {
             runtime_->timerFired();
             return 0;
@@ -300,66 +379,19 @@ LRESULT frmmain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && lParam == 0) {
-            switch (LOWORD(wParam)) {
-            case kTwin20:
-                dispatch(Event::Twin20);
-                return 0;
-            case kTwin36:
-                dispatch(Event::Twin36);
-                return 0;
-            case kExit1:
-                dispatch(Event::Exit);
-                return 0;
-            default:
-                break;
-            }
+    case WM_DPICHANGED:
+        // No cracker: the suggested place is read through messageData.
+        if (onDpiChanged(wParam, lParam)) {
+            return 0;
         }
         break;
-    case WM_DPICHANGED: {
-        // Only the system's own: the DPI that the window has now, new to it, and a place for
-        // it on a screen. Another program may post this message with anything in it.
-        const int dpi = HIWORD(wParam);
-        const auto* suggested = platform::win32::messageData<RECT>(lParam);
-        if (suggested == nullptr || dpi != LOWORD(wParam) || dpi == dpi_ ||
-            dpi != windowDpi(window_) || suggested->right <= suggested->left ||
-            suggested->bottom <= suggested->top ||
-            MonitorFromRect(suggested, MONITOR_DEFAULTTONULL) == nullptr) {
-            break;
-        }
-        dpi_ = dpi;
-        runtime_->setDpi(dpi_);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        fitClientArea();
-        return 0;
-    }
     case WM_GETOBJECT: {
         LRESULT object = 0;
-        if (runtime_->accessibleObject(window_, wParam, lParam, object)) {
+        if (runtime_->access().announcementObject(wParam, lParam, object)) {
             return object;
         }
         break;
     }
-    case WM_CLOSE:
-        // During the judgement pause (the close box, the system menu's Close, Alt+F4, a
-        // WM_CLOSE from another program): the close waits for the judgement and then goes
-        // ahead of everything else that waits.
-        if (events_->pausing()) {
-            dispatch(Event::Close);
-            return 0;
-        }
-        break;
-    case WM_DESTROY:
-        // Closed while a handler runs (under its message box): what waits for the handler
-        // would only run into a closed window, and the close drops it.
-        if (events_->busy()) {
-            events_->raise(Event::Close);
-        }
-        PostQuitMessage(events_->exitCode());
-        return 0;
     default:
         break;
     }

@@ -38,6 +38,17 @@ public:
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's own messages, as windowsx.h cracks them.
+    BOOL onEraseBkgnd(HWND hwnd, HDC dc);
+    HBRUSH onCtlColorStatic(HWND hwnd, HDC dc, HWND label, int type);
+    void onCommand(HWND hwnd, int id, HWND control, UINT code);
+    void onClose(HWND hwnd);
+    void onDestroy(HWND hwnd);
+    // WM_DPICHANGED: true when it was the system's, and the window follows the new DPI.
+    bool onDpiChanged(WPARAM wParam, LPARAM lParam);
+    // Follows the system's high-contrast setting and colours, drawing the window again when
+    // its scheme changed.
+    void followContrast();
     void buildMenu();
     void buildControls(HINSTANCE instance);
     // Sizes the window so that its client area is the design's at the window's DPI.
