@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # tools/dev test on a tiny project (tests/scripts/fixture) instead of this one: each stage's
 # result, its tests passed and failed in the summary, every stage run even after one failed,
-# the exit status, and the private home folder that the tests ran with.
+# the exit status, the private home folder that the tests ran with, and the build folders: the
+# ones that the presets name.
 #
 #   check_dev.sh TOOLS_DEV FIXTURE_SOURCE WORK_FOLDER
 set -uo pipefail
 dev="$1" fixture="$2" work="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+checkout="$(cd "$(dirname "$dev")/.." && pwd)"
 
 # The web stage configures with Emscripten's emcmake even for a project with nothing to compile.
 if ! command -v emcmake >/dev/null; then
@@ -14,16 +16,26 @@ if ! command -v emcmake >/dev/null; then
     exit 77
 fi
 
-# Runs tools/dev test on the fixture with a fresh home and build folders; sets out and status.
+# Runs tools/dev test on a fresh copy of the fixture, whose presets are the checkout's own (so
+# its stages build in the copy's folders that they name), with a fresh home; sets out and
+# status.
 run_dev() { # case name, front ends whose third test fails
     local name="$1"
     rm -rf "$work/$name"
-    mkdir -p "$work/$name/home"
-    out="$(env -u LUMEN_JOBS HOME="$work/$name/home" LUMEN_SOURCE_DIR="$fixture" LUMEN_NO_INSTALL=1 \
-        LUMEN_JOBS=2 LUMEN_BUILD_DIR="$work/$name/qt" LUMEN_WIN32_BUILD_DIR="$work/$name/win32" \
-        LUMEN_WEB_BUILD_DIR="$work/$name/web" LUMEN_FIXTURE_FAILS="$2" "$dev" test 2>&1)"
+    mkdir -p "$work/$name/home" "$work/$name/project"
+    cp -R "$fixture/." "$work/$name/project"
+    printf '{\n    "version": 6,\n    "include": ["%s/CMakePresets.json"]\n}\n' "$checkout" \
+        >"$work/$name/project/CMakePresets.json"
+    out="$(env -u LUMEN_JOBS HOME="$work/$name/home" LUMEN_SOURCE_DIR="$work/$name/project" \
+        LUMEN_NO_INSTALL=1 LUMEN_JOBS=2 LUMEN_FIXTURE_FAILS="$2" "$dev" test 2>&1)"
     status=$?
     printf '%s\n' "$out" >"$work/$name/output.txt"
+}
+
+# The folder that a preset names for the fixture's copy (tools/preset-folder.cmake, as
+# tools/dev finds it); the fixture's tests write home.txt into the folder that cmake built in.
+preset_folder() { # case name, preset
+    cmake -DSOURCE_DIR="$work/$1/project" -DPRESET="$2" -P "$checkout/tools/preset-folder.cmake"
 }
 
 # The summary's row of one stage: result, tests.
@@ -32,11 +44,14 @@ summary_row() {
         sed -n "s/^$1  *\(passed\|FAILED ([0-9]*)\)  *\([-0-9]* passed, [-0-9]* failed\)  *[0-9]* s\$/\1|\2/p"
 }
 
-check_home() { # case name, stage folder
-    local recorded
-    recorded="$(cat "$work/$1/$2/home.txt" 2>/dev/null)"
+check_home() { # case name, stage's preset
+    local folder recorded
+    folder="$(preset_folder "$1" "$2")"
+    [[ $folder == "$(cd "$work/$1/project" && pwd -P)/"* ]] ||
+        fail "$1: the $2 preset's folder $folder is not in the project's copy $work/$1/project"
+    recorded="$(cat "$folder/home.txt" 2>/dev/null)"
     if [[ -z $recorded ]]; then
-        fail "$1: the $2 stage's tests did not run (no $work/$1/$2/home.txt)"
+        fail "$1: the $2 stage's tests did not run in its preset's folder (no $folder/home.txt)"
         return
     fi
     [[ $recorded != "$work/$1/home" ]] || fail "$1: the $2 stage's tests ran in the caller's home $recorded"

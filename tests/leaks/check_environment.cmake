@@ -1,0 +1,25 @@
+# The sanitizers' settings reach a test that names no environment of its own: each NAME=VALUE
+# after the script is in the test's environment exactly so (cmake/Sanitizers.cmake).
+#
+#   cmake -P check_environment.cmake NAME=VALUE...
+set(checked 0)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(index RANGE 3 ${last})
+    set(setting "${CMAKE_ARGV${index}}")
+    if(NOT setting MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+        message(FATAL_ERROR "not a NAME=VALUE setting: '${setting}'")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    set(expected "${CMAKE_MATCH_2}")
+    if(NOT DEFINED ENV{${name}})
+        message(FATAL_ERROR "${name} is not in the test's environment")
+    endif()
+    if(NOT "$ENV{${name}}" STREQUAL "${expected}")
+        message(FATAL_ERROR "${name} is '$ENV{${name}}' in the test's environment, not '${expected}'")
+    endif()
+    math(EXPR checked "${checked} + 1")
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no settings to check")
+endif()
+message(STATUS "${checked} sanitizer settings in the environment of a test that sets none")
