@@ -10,9 +10,10 @@ dev="$1" fixture="$2" work="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 checkout="$(cd "$(dirname "$dev")/.." && pwd)"
 
-# The web stage configures with Emscripten's emcmake even for a project with nothing to compile.
-if ! command -v emcmake >/dev/null; then
-    echo "skipped: emcmake is missing (Debian package emscripten), which the web stage runs"
+# The web stage configures with Emscripten's toolchain, which its preset names, even for a
+# project with nothing to compile.
+if [ ! -f /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake ]; then
+    echo "skipped: Emscripten's toolchain is missing (Debian package emscripten), which the web stage uses"
     exit 77
 fi
 
