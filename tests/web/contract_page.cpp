@@ -14,6 +14,8 @@
 #include "window/events.h"
 #include "window/web/frmmain.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <emscripten.h>
@@ -98,6 +100,11 @@ EM_JS(char*, contract_page_id, (int code), {
 });
 EM_JS(int, contract_page_has, (const char* id), {
     return document.getElementById(UTF8ToString(id)) ? 1 : 0;
+});
+// GoogleTest's flags from the page address's fragment, joined by "&" (as run_contract.py
+// --gtest gives them: "#--gtest_filter=Web/*&--gtest_repeat=10").
+EM_JS(char*, contract_page_flags, (), {
+    return allocateUTF8(decodeURIComponent(location.hash.slice(1)));
 });
 EM_JS(void, contract_page_report, (int status, int run, int passed, int skipped, int failed), {
     LumenContract.result = {status: status, run: run, passed: passed, skipped: skipped,
@@ -323,10 +330,20 @@ TEST(WebPageNumbers, eachElementIsTheOneThatTheProgramNames) {
 
 int main() {
     GTEST_FLAG_SET(color, "no");
-    int argc = 1;
-    char name[] = "contract_page";
-    char* argv[] = {name, nullptr};
-    testing::InitGoogleTest(&argc, argv);
+    std::vector<std::string> arguments{"contract_page"};
+    const std::string flags = taken(contract_page_flags());
+    for (std::size_t from = 0; from < flags.size();) {
+        const std::size_t end = std::min(flags.find('&', from), flags.size());
+        arguments.push_back(flags.substr(from, end - from));
+        from = end + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(arguments.size());
+    testing::InitGoogleTest(&argc, argv.data());
     contract_page_start();
     const int status = RUN_ALL_TESTS();
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The runtime contract (tests/contract) on the web runtime, in a browser.
 
-    run_contract.py PAGE ARTIFACT_DIR [--engine chromium|firefox|webkit]
+    run_contract.py PAGE ARTIFACT_DIR [--engine chromium|firefox|webkit] [--gtest FLAG ...]
 
 PAGE is the contract page (tests/web/contract_page.cpp): GoogleTest runs the contract's suites
 in it, on the shell's markup with the page's own scripts. This opens it from its file in a fresh
 browser of the engine, prints what GoogleTest prints as it comes, and fails unless GoogleTest
 ran the web runtime's suites to their end with no case failed and the page reported no error.
-A screenshot of a failure goes to ARTIFACT_DIR.
+A screenshot of a failure goes to ARTIFACT_DIR. GoogleTest's flags (--gtest
+--gtest_filter=Web/*) reach the page in its address's fragment; with a filter, the suites that
+ran are not checked.
 """
 
 import argparse
@@ -15,6 +17,7 @@ import os
 import sys
 import time
 import traceback
+import urllib.parse
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -35,8 +38,8 @@ return {lines: page.lines.slice(arguments[0]), result: page.result, aborted: pag
 SUITES = ("Web/RuntimeContract/", "Web/ScreenRuntimeContract/", "WebRuntime.", "WebPageNumbers.")
 
 
-def run_page(driver, page):
-    driver.get("file://" + page)
+def run_page(driver, page, flags):
+    driver.get("file://" + page + ("#" + urllib.parse.quote("&".join(flags)) if flags else ""))
     seen, state = 0, None
     deadline = time.monotonic() + LIMIT
     while True:
@@ -52,13 +55,13 @@ def run_page(driver, page):
     return state
 
 
-def check(state, output):
+def check(state, output, filtered):
     expect(not state.get("errors"), f"the page reported errors: {state.get('errors')}")
     expect(not state.get("aborted"), f"the program stopped: {state.get('aborted')}")
     result = state["result"]
     print(f"contract page: {result['run']} cases run, {result['passed']} passed, "
           f"{result['skipped']} skipped, {result['failed']} failed")
-    for suite in SUITES:
+    for suite in SUITES if not filtered else ():
         expect(any(f"[ RUN      ] {suite}" in line for line in output),
                f"no case of {suite} ran")
     expect(result["run"] > 0 and result["failed"] == 0 and result["status"] == 0
@@ -71,6 +74,8 @@ def main():
     parser.add_argument("page")
     parser.add_argument("artifacts")
     parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    parser.add_argument("--gtest", action="append", default=[], metavar="FLAG",
+                        help="a flag for GoogleTest in the page, such as --gtest_repeat=10")
     arguments = parser.parse_args()
     page = os.path.abspath(arguments.page)
     if not os.path.isfile(page):
@@ -80,9 +85,9 @@ def main():
     driver = start_engine(arguments.engine)
     output = []
     try:
-        state = run_page(driver, page)
+        state = run_page(driver, page, arguments.gtest)
         output = driver.execute_script("return window.LumenContract.lines")
-        check(state, output)
+        check(state, output, any(f.startswith("--gtest_filter") for f in arguments.gtest))
     except Exception:
         traceback.print_exc()
         try:
