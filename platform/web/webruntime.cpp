@@ -62,6 +62,13 @@ namespace {
 // The edges and extents of an element's box, as the page's script numbers them.
 enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 
+// How far apart the page's two clocks may read: the time of day (Date) and the steady clock
+// (performance.now()). Both count whole milliseconds in some engines, each with a jitter of its
+// own (Firefox, whose time of day reads up to 3 ms ahead of its steady clock): a tick aimed just
+// after a whole second of the steady clock could find the time of day a millisecond or two short
+// of it, still in the second before. The timer takes the seconds to turn this much later.
+constexpr int kClockSpreadMs = 3;
+
 void check(int status, const char* what) {
     if (status == 0) {
         throw Fault(std::string("The page could not ") + what);
@@ -192,7 +199,10 @@ void WebRuntime::setTimerEnabled(Boolean enabled) {
     tickOutstanding_ = false;
     timerEnabled_ = enabled != kFalse && !unloaded_;
     if (timerEnabled_) {
-        const int delay = ticks_.start(steadyMilliseconds(), now().millisecond % 1000);
+        // The time of day is that far into its second at the steady clock's reading
+        // kClockSpreadMs from now: its seconds are taken to turn that much later.
+        const int delay =
+            ticks_.start(steadyMilliseconds() + kClockSpreadMs, now().millisecond % 1000);
         lumen_dom_start_timer(delay, timerStart_);
     } else {
         lumen_dom_stop_timer();
