@@ -1,11 +1,16 @@
 // The page side of the runtime services: the window's elements, the events that the page
 // raises into the program, the timers, and the message box.
-var LumenDom = {
-  // The events of the window, numbered as the program numbers them (window::Event).
-  TWIN20: 1, TWIN36: 2, CARD: 3, TIMER: 4, EXIT: 5, CLOSE: 6, PAUSE_END: 7,
+//
+// The page numbers the window's events and elements as the program does: the build writes the
+// program's numbers from its C++ into LumenNumbers, ahead of this script
+// (platform/web/page_numbers.cpp), and LumenDom takes them over (at its end). The events are
+// named in capitals (TWIN20, CARD, TIMER, PAUSE_END, ...); the elements are CLIENT_AREA,
+// PICTURE_BOX, COMPLETE_LABEL, SECONDS_LABEL, and CARDS + i for card i (CARDS itself is the
+// card template).
+var LumenDom = Object.assign({
   FACE_DOWN_NAME: 'Face-down card',
 
-  elements: new Map(), // 0 client area, 1 picture box, 2 and 3 the labels, 100 + i card i
+  elements: new Map(), // each element of the window by its number
   frame: null,         // the whole window, removed when it is unloaded
   endedNote: null,     // shown once the window is unloaded
   ended: false,
@@ -25,8 +30,8 @@ var LumenDom = {
 
   // --- cards -----------------------------------------------------------------------------
   createCard(index) {
-    const template = this.elements.get(100);
-    if (!template || this.elements.has(100 + index)) return 0;
+    const template = this.elements.get(this.CARDS);
+    if (!template || this.elements.has(this.CARDS + index)) return 0;
     const card = template.cloneNode(false);
     card.id = 'cmdnumber(' + index + ')';
     card.dataset.index = String(index);
@@ -36,14 +41,14 @@ var LumenDom = {
     card.setAttribute('aria-label', this.FACE_DOWN_NAME);
     card.addEventListener('click', () => this.raise(this.CARD, index));
     card.addEventListener('keydown', (e) => this.arrow(card, e));
-    this.elements.set(100 + index, card);
+    this.elements.set(this.CARDS + index, card);
     template.parentNode.appendChild(card);
     return 1;
   },
   destroyCard(index) {
-    const card = this.elements.get(100 + index);
+    const card = this.elements.get(this.CARDS + index);
     if (!card || index === 0) return 0;
-    this.elements.delete(100 + index);
+    this.elements.delete(this.CARDS + index);
     card.remove();
     return 1;
   },
@@ -81,18 +86,18 @@ var LumenDom = {
   setCaption(code, text) {
     const element = this.elements.get(code);
     if (!element) return 0;
-    if (code === 0) {
+    if (code === this.CLIENT_AREA) {
       document.querySelector('title').textContent = text;
     } else if (element.textContent !== text) {
       element.textContent = text;
     }
-    if (code >= 100) element.setAttribute('aria-label', text === '' ? this.FACE_DOWN_NAME : text);
+    if (code >= this.CARDS) element.setAttribute('aria-label', text === '' ? this.FACE_DOWN_NAME : text);
     return 1;
   },
   caption(code) {
     const element = this.elements.get(code);
     if (!element) return null;
-    return code === 0 ? document.querySelector('title').textContent : element.textContent;
+    return code === this.CLIENT_AREA ? document.querySelector('title').textContent : element.textContent;
   },
   // A card's surface (platform::Surface) names its state for the high-contrast schemes, which
   // draw it in the system's colours rather than in its own.
@@ -101,7 +106,7 @@ var LumenDom = {
     const element = this.elements.get(code);
     if (!element) return 0;
     element.style.backgroundColor = this.css(css);
-    if (code >= 100) element.dataset.surface = this.SURFACES[surface];
+    if (code >= this.CARDS) element.dataset.surface = this.SURFACES[surface];
     return 1;
   },
   setBox(code, edge, pixels) {
@@ -147,7 +152,7 @@ var LumenDom = {
   focus(code) {
     const element = this.elements.get(code);
     if (!element || element.hidden) return;
-    if (code === 2) element.tabIndex = -1; // the message takes the focus from the program only
+    if (code === this.COMPLETE_LABEL) element.tabIndex = -1; // the message takes the focus from the program only
     element.focus();
   },
   setPlace(code, order, text) {
@@ -165,7 +170,7 @@ var LumenDom = {
     if (!step || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     e.preventDefault();
     const next = _lumen_neighbour(Number(card.dataset.index), step[0], step[1]);
-    const target = next !== 0 ? this.elements.get(100 + next) : null;
+    const target = next !== 0 ? this.elements.get(this.CARDS + next) : null;
     if (target && !target.hidden) target.focus();
   },
   // Tab and Shift+Tab go round the window, as in a desktop window, and never leave the page.
@@ -241,4 +246,4 @@ var LumenDom = {
       this.endedNote.focus();
     }
   },
-};
+}, LumenNumbers);

@@ -4,6 +4,7 @@
 #include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/twips.h"
+#include "platform/web/elements.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +12,8 @@
 #include <memory>
 
 // Each call returns 0 when the element it names is missing, which the services report as a
-// fault. Elements are numbered: 0 the window's client area, 1 `pictureofwin`,
-// 2 `lblcompletemsg`, 3 `lblsecond`, 100 + i card i (100 the card template).
+// fault. Elements go by their numbers (platform/web/elements.h): the window's client area,
+// `pictureofwin`, the two labels, and card i at elements::kCards + i.
 // clang-format off
 EM_JS(int, lumen_dom_create_card, (int index), { return LumenDom.createCard(index); });
 EM_JS(int, lumen_dom_destroy_card, (int index), { return LumenDom.destroyCard(index); });
@@ -58,10 +59,15 @@ namespace platform::web {
 
 namespace {
 
-constexpr int kCardElement = 100;
-
 // The edges and extents of an element's box, as the page's script numbers them.
 enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
+
+// How far apart the page's two clocks may read: the time of day (Date) and the steady clock
+// (performance.now()). Both count whole milliseconds in some engines, each with a jitter of its
+// own (Firefox, whose time of day reads up to 3 ms ahead of its steady clock): a tick aimed just
+// after a whole second of the steady clock could find the time of day a millisecond or two short
+// of it, still in the second before. The timer takes the seconds to turn this much later.
+constexpr int kClockSpreadMs = 3;
 
 void check(int status, const char* what) {
     if (status == 0) {
@@ -119,18 +125,18 @@ int WebRuntime::element(Control control) const {
     }
     switch (control.kind) {
     case ControlKind::Window:
-        return 0;
+        return elements::kClientArea;
     case ControlKind::PictureBox:
-        return 1;
+        return elements::kPictureBox;
     case ControlKind::CompleteLabel:
-        return 2;
+        return elements::kCompleteLabel;
     case ControlKind::SecondsLabel:
-        return 3;
+        return elements::kSecondsLabel;
     case ControlKind::Card:
         break;
     }
     cards_.existing(control.index);
-    return kCardElement + control.index;
+    return elements::kCards + control.index;
 }
 
 void WebRuntime::setVisible(Control control, Boolean visible) {
@@ -190,7 +196,10 @@ void WebRuntime::setTimerEnabled(Boolean enabled) {
     ++timerStart_;
     timerEnabled_ = enabled != kFalse && !unloaded_;
     if (timerEnabled_) {
-        const int delay = ticks_.start(steadyMilliseconds(), now().millisecond % 1000);
+        // The time of day is that far into its second at the steady clock's reading
+        // kClockSpreadMs from now: its seconds are taken to turn that much later.
+        const int delay =
+            ticks_.start(steadyMilliseconds() + kClockSpreadMs, now().millisecond % 1000);
         lumen_dom_start_timer(delay, timerStart_);
     } else {
         ticks_.stop();
@@ -254,15 +263,16 @@ void WebRuntime::tell(const Telling& telling) {
         lumen_dom_announce(phrase.c_str());
     }
     for (const Telling::Place& place : telling.places) {
-        lumen_dom_set_place(kCardElement + place.index, place.order, place.text.c_str());
+        lumen_dom_set_place(elements::kCards + place.index, place.order, place.text.c_str());
     }
     if (!telling.focus) {
         return;
     }
     if (telling.focus->kind == ControlKind::Card) {
-        lumen_dom_focus(kCardElement + telling.focus->index);
-    } else if (telling.focus->kind == ControlKind::CompleteLabel && lumen_dom_visible(2) == 1) {
-        lumen_dom_focus(2);
+        lumen_dom_focus(elements::kCards + telling.focus->index);
+    } else if (telling.focus->kind == ControlKind::CompleteLabel &&
+               lumen_dom_visible(elements::kCompleteLabel) == 1) {
+        lumen_dom_focus(elements::kCompleteLabel);
     }
 }
 

@@ -1,6 +1,8 @@
 // The contract of platform::Runtime, checked alike on every implementation of it: the recording
-// double, the Qt runtime and the Win32 runtime. Each test program instantiates the suites with
-// an adapter of its runtime (see below); what only one toolkit does is tested beside it.
+// double, the Qt runtime, the Win32 runtime and the web runtime (in a page of its own,
+// tests/web/contract_page.cpp, in each browser engine). Each test program instantiates the
+// suites with an adapter of its runtime (see below); what only one toolkit does is tested
+// beside it.
 #pragma once
 
 #include "colourwords.h"

@@ -2,6 +2,7 @@
 #include "window/web/frmmain.h"
 
 #include "platform/twips.h"
+#include "platform/web/elements.h"
 #include "window/design.h"
 
 #include <emscripten.h>
@@ -74,8 +75,8 @@ std::string cssFont(const design::Font& font) {
 }
 
 struct Element {
-    int code;
-    int parent; // -1: the client area
+    int code;   // the page's number for the element (platform/web/elements.h)
+    int parent; // the code of its container
     const char* kind;
     const char* id;
     design::Box box;
@@ -130,15 +131,18 @@ void build() {
                       twipsToPixels(design::kClientHeight), background.c_str());
 
     // The window's children in their order of creation; Timer1 lives in the runtime services.
+    namespace code = platform::web::elements;
     const Element elements[] = {
-        {1, -1, "picture", "pictureofwin", design::kPicture, nullptr, "", 0, false,
-         design::kBoardColour, "", true},
-        {100, 1, "card", "cmdnumber(0)", design::kCardTemplate, &design::kCardFont, "", 0, false,
-         design::kInactiveTitleText, "", false},
-        {2, -1, "label", "lblcompletemsg", design::kCompleteLabel, &design::kCompleteFont, "center",
-         design::kBlack, true, design::kInactiveTitleText, design::kCompleteCaption, true},
-        {3, -1, "label", "lblsecond", design::kSecondsLabel, &design::kSecondsFont, "left",
-         design::kButtonText, true, design::kInactiveTitleText, "", true},
+        {code::kPictureBox, code::kClientArea, "picture", "pictureofwin", design::kPicture, nullptr,
+         "", 0, false, design::kBoardColour, "", true},
+        {code::kCards, code::kPictureBox, "card", "cmdnumber(0)", design::kCardTemplate,
+         &design::kCardFont, "", 0, false, design::kInactiveTitleText, "", false},
+        {code::kCompleteLabel, code::kClientArea, "label", "lblcompletemsg", design::kCompleteLabel,
+         &design::kCompleteFont, "center", design::kBlack, true, design::kInactiveTitleText,
+         design::kCompleteCaption, true},
+        {code::kSecondsLabel, code::kClientArea, "label", "lblsecond", design::kSecondsLabel,
+         &design::kSecondsFont, "left", design::kButtonText, true, design::kInactiveTitleText, "",
+         true},
     };
     for (const Element& element : elements) {
         add(element);

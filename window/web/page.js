@@ -14,10 +14,10 @@ Module['instantiateWasm'] = function (imports, receive) {
 };
 
 var LumenPage = {
-  // Adds a control to the window (parent -1) or to the picture box (parent 1) and registers it
-  // with the runtime services under `code`.
+  // Adds a control to the element numbered `parent` (the client area or the picture box) and
+  // registers it with the runtime services under `code`.
   control(code, parent, kind, id, box, font, align, colour, background, text, shown) {
-    const container = parent < 0 ? document.getElementById('frmmain') : LumenDom.elements.get(parent);
+    const container = LumenDom.elements.get(parent);
     const element = document.createElement(kind === 'card' ? 'button' : 'div');
     element.id = id;
     if (kind === 'card') {
@@ -102,7 +102,7 @@ var LumenPage = {
     client.style.width = width + 'px';
     client.style.height = height + 'px';
     client.style.backgroundColor = LumenDom.css(background);
-    LumenDom.register(0, client);
+    LumenDom.register(LumenDom.CLIENT_AREA, client);
     LumenDom.frame = document.getElementById('window');
     LumenDom.endedNote = document.getElementById('ended');
   },

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""The page's numbers are the program's: the events that the page raises into the program
+(window::Event in window/events.h) and the elements by which the program names the window's
+controls to the page (platform/web/elements.h).
+
+    test_page_numbers.py PAGE_NUMBERS
+
+PAGE_NUMBERS is the script that the build writes from the C++ ahead of dom.js
+(<build>/platform/web/page_numbers.js, from platform/web/page_numbers.cpp). Its numbers must be
+those that the headers give, and the page's scripts (dom.js, page.js) must take every such
+number from it, with none of their own."""
+
+import os
+import re
+import sys
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+PAGE_SCRIPTS = ("platform/web/dom.js", "window/web/page.js")
+# The page names an event in capitals, its words joined by "_" (PauseEnd: PAUSE_END), but for
+# these; Load is the program's own, which the page never raises.
+PAGE_NAMES = {"CardClick": "CARD"}
+NUMBERS_FILE = None
+
+
+def capitals(name):
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", name).upper()
+
+
+def page_name(event):
+    return PAGE_NAMES.get(event, capitals(event))
+
+
+def read(path):
+    with open(os.path.join(ROOT, path), encoding="utf-8") as source:
+        return source.read()
+
+
+def program_events(header=None):
+    """window::Event's enumerators, numbered from 0 in their order (none has a value of its own)."""
+    text = read("window/events.h") if header is None else header
+    body = re.search(r"enum class Event\b[^{]*\{([^}]*)\}", text).group(1)
+    names = [name.strip() for name in body.split(",") if name.strip()]
+    if any("=" in name for name in names):
+        raise AssertionError(f"window::Event gives values of its own: {names}")
+    return {name: number for number, name in enumerate(names)}
+
+
+def program_elements():
+    """The numbers of platform/web/elements.h: kPictureBox = 1 as PICTURE_BOX: 1."""
+    found = re.findall(r"inline constexpr int k(\w+) = (\d+);", read("platform/web/elements.h"))
+    return {capitals(name): int(number) for name, number in found}
+
+
+def generated():
+    """LumenNumbers, as the build wrote it: NAME: number."""
+    with open(NUMBERS_FILE, encoding="utf-8") as script:
+        text = script.read()
+    body = re.search(r"var LumenNumbers = \{(.*)\};", text, re.S).group(1)
+    body = re.sub(r"//[^\n]*", "", body)
+    return {name: int(number) for name, number in re.findall(r"\b([A-Z][A-Z0-9_]*): (\d+),", body)}
+
+
+def page_events(program):
+    return {page_name(name): number for name, number in program.items() if name != "Load"}
+
+
+class PageNumbers(unittest.TestCase):
+    def test_the_build_numbers_every_event_as_the_program(self):
+        program, numbers = program_events(), generated()
+        self.assertIn("Load", program)
+        self.assertNotIn("LOAD", numbers)
+        events = page_events(program)
+        self.assertEqual(events, {name: numbers[name] for name in events if name in numbers})
+        self.assertLessEqual(events.keys(), numbers.keys())
+
+    def test_the_build_numbers_every_element_as_the_program(self):
+        elements, numbers = program_elements(), generated()
+        self.assertEqual(set(elements), {"CLIENT_AREA", "PICTURE_BOX", "COMPLETE_LABEL",
+                                         "SECONDS_LABEL", "CARDS"})
+        self.assertEqual(elements, {name: numbers[name] for name in elements if name in numbers})
+        self.assertEqual(set(numbers), set(elements) | set(page_events(program_events())),
+                         "the build writes a number that neither header gives")
+
+    def test_a_reordered_enum_would_not_match(self):
+        # What the first test compares, on a header with two events swapped.
+        header = read("window/events.h").replace("Twin20, Twin36", "Twin36, Twin20")
+        self.assertNotEqual(header, read("window/events.h"), "the enum's text has changed: update")
+        self.assertNotEqual(page_events(program_events(header)),
+                            {k: v for k, v in generated().items() if k in page_events(program_events())})
+
+    def test_the_page_takes_its_numbers_from_the_build(self):
+        numbers = generated()
+        dom = read("platform/web/dom.js")
+        self.assertRegex(dom, r"var LumenDom = Object\.assign\(\{", "dom.js builds LumenDom otherwise")
+        self.assertRegex(dom, r"\}, LumenNumbers\);\s*$", "LumenDom does not take LumenNumbers")
+        own = re.compile(r"\b(" + "|".join(numbers) + r")\s*:")
+        by_number = re.compile(r"(elements\.(get|has|set|delete)|register|raise|focus)\(\s*\d"
+                               r"|\bcode\s*(===|!==|==|!=|>=|<=|>|<)\s*\d")
+        for path in PAGE_SCRIPTS:
+            text = re.sub(r"//[^\n]*", "", read(path))
+            with self.subTest(path=path):
+                self.assertIsNone(own.search(text), f"{path} numbers an event or element itself")
+                self.assertIsNone(by_number.search(text), f"{path} names an element or event by number")
+
+    def test_every_number_that_the_page_names_is_given(self):
+        # A misspelt name would be undefined in the page, and raise or name nothing.
+        numbers = generated()
+        dom = read("platform/web/dom.js")
+        own = set(re.findall(r"^  ([A-Z][A-Z0-9_]*):", dom, re.M))
+        for path in PAGE_SCRIPTS:
+            used = set(re.findall(r"\b(?:this|LumenDom)\.([A-Z][A-Z0-9_]*)\b", read(path)))
+            page_own = set(re.findall(r"^  ([A-Z][A-Z0-9_]*):", read(path), re.M))
+            with self.subTest(path=path):
+                self.assertEqual(used - set(numbers) - own - page_own, set())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    NUMBERS_FILE = sys.argv.pop(1)
+    sys.exit(unittest.main())
