@@ -99,9 +99,8 @@ var LumenDom = Object.assign({
     if (!element) return null;
     return code === this.CLIENT_AREA ? document.querySelector('title').textContent : element.textContent;
   },
-  // A card's surface (platform::Surface) names its state for the high-contrast schemes, which
-  // draw it in the system's colours rather than in its own.
-  SURFACES: ['window', 'face-down', 'revealed'],
+  // A card's surface (SURFACES, by platform::Surface) names its state for the high-contrast
+  // schemes, which draw it in the system's colours rather than in its own.
   setColour(code, css, surface) {
     const element = this.elements.get(code);
     if (!element) return 0;
@@ -112,7 +111,7 @@ var LumenDom = Object.assign({
   setBox(code, edge, pixels) {
     const element = this.elements.get(code);
     if (!element) return 0;
-    const property = ['left', 'top', 'width', 'height'][edge];
+    const property = this.BOX_EDGES[edge];
     element.style[property] = pixels + 'px';
     return 1;
   },

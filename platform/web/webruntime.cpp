@@ -59,9 +59,6 @@ namespace platform::web {
 
 namespace {
 
-// The edges and extents of an element's box, as the page's script numbers them.
-enum Edge : int { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
-
 // How far apart the page's two clocks may read: the time of day (Date) and the steady clock
 // (performance.now()). Both count whole milliseconds in some engines, each with a jitter of its
 // own (Firefox, whose time of day reads up to 3 ms ahead of its steady clock): a tick aimed just
@@ -167,27 +164,28 @@ void WebRuntime::setBackColor(Control control, Colour colour) {
           "set a colour");
 }
 
-void WebRuntime::setBox(Control control, int edge, Twips twips) {
+void WebRuntime::setBox(Control control, elements::BoxEdge edge, Twips twips) {
     if (!std::isfinite(twips)) {
         throw Fault("Invalid position or size");
     }
-    check(lumen_dom_set_box(element(control), edge, twipsToPixels(twips)), "place a control");
+    check(lumen_dom_set_box(element(control), static_cast<int>(edge), twipsToPixels(twips)),
+          "place a control");
 }
 
 void WebRuntime::setLeft(Control control, Twips left) {
-    setBox(control, kLeft, left);
+    setBox(control, elements::BoxEdge::Left, left);
 }
 
 void WebRuntime::setTop(Control control, Twips top) {
-    setBox(control, kTop, top);
+    setBox(control, elements::BoxEdge::Top, top);
 }
 
 void WebRuntime::setWidth(Control control, Twips width) {
-    setBox(control, kWidth, width);
+    setBox(control, elements::BoxEdge::Width, width);
 }
 
 void WebRuntime::setHeight(Control control, Twips height) {
-    setBox(control, kHeight, height);
+    setBox(control, elements::BoxEdge::Height, height);
 }
 
 // --- timer -----------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The page's numbers are the program's: the events that the page raises into the program
 (window::Event in window/events.h) and the elements by which the program names the window's
-controls to the page (platform/web/elements.h).
+controls to the page (platform/web/elements.h); and the page's names for the enumerators that
+the program hands it by number (the edges of a box, a card's surface, the colour scheme) are
+as many as the enumerators, in their order, and those that the style sheet uses.
 
     test_page_numbers.py PAGE_NUMBERS
 
@@ -61,6 +63,33 @@ def generated():
     return {name: int(number) for name, number in re.findall(r"\b([A-Z][A-Z0-9_]*): (\d+),", body)}
 
 
+# The lists of names that the build writes: the header that holds the enumeration, its name, and
+# the attribute by which the style sheet uses the names (None: the names are CSS properties).
+LISTS = {
+    "BOX_EDGES": ("platform/web/elements.h", "BoxEdge", None),
+    "SURFACES": ("platform/contrast.h", "Surface", "data-surface"),
+    "SCHEMES": ("platform/contrast.h", "Scheme", "data-scheme"),
+}
+
+
+def enumerators(header, enum):
+    """The enumerators of `enum` in `header`, in their order (none has a value of its own)."""
+    body = re.search(rf"enum class {enum}\b[^{{]*\{{([^}}]*)\}}", read(header)).group(1)
+    names = [name.strip() for name in re.sub(r"//[^\n]*", "", body).split(",")]
+    names = [name for name in names if name]
+    if any("=" in name for name in names):
+        raise AssertionError(f"{enum} gives values of its own: {names}")
+    return names
+
+
+def generated_lists():
+    """The lists of names in LumenNumbers, as the build wrote them: NAME: [names]."""
+    with open(NUMBERS_FILE, encoding="utf-8") as script:
+        text = script.read()
+    return {name: re.findall(r"'([^']*)'", items)
+            for name, items in re.findall(r"\b([A-Z][A-Z0-9_]*): \[([^\]]*)\],", text)}
+
+
 def page_events(program):
     return {page_name(name): number for name, number in program.items() if name != "Load"}
 
@@ -89,8 +118,23 @@ class PageNumbers(unittest.TestCase):
         self.assertNotEqual(page_events(program_events(header)),
                             {k: v for k, v in generated().items() if k in page_events(program_events())})
 
+    def test_the_build_names_every_enumerator_as_the_style_sheet_does(self):
+        lists = generated_lists()
+        self.assertEqual(set(lists), set(LISTS))
+        shell = read("window/web/shell.html")
+        for name, (header, enum, attribute) in LISTS.items():
+            with self.subTest(list=name):
+                self.assertEqual(len(lists[name]), len(enumerators(header, enum)),
+                                 f"{name} does not name every {enum}")
+                self.assertEqual(len(set(lists[name])), len(lists[name]))
+                if attribute:
+                    used = set(re.findall(rf'{attribute}="([^"]+)"', shell))
+                    self.assertTrue(used, f"the style sheet uses no {attribute}")
+                    self.assertLessEqual(used, set(lists[name]),
+                                         f"the style sheet uses a {attribute} that is no {enum}")
+
     def test_the_page_takes_its_numbers_from_the_build(self):
-        numbers = generated()
+        numbers = dict(generated(), **generated_lists())
         dom = read("platform/web/dom.js")
         self.assertRegex(dom, r"var LumenDom = Object\.assign\(\{", "dom.js builds LumenDom otherwise")
         self.assertRegex(dom, r"\}, LumenNumbers\);\s*$", "LumenDom does not take LumenNumbers")
@@ -105,7 +149,7 @@ class PageNumbers(unittest.TestCase):
 
     def test_every_number_that_the_page_names_is_given(self):
         # A misspelt name would be undefined in the page, and raise or name nothing.
-        numbers = generated()
+        numbers = dict(generated(), **generated_lists())
         dom = read("platform/web/dom.js")
         own = set(re.findall(r"^  ([A-Z][A-Z0-9_]*):", dom, re.M))
         for path in PAGE_SCRIPTS:

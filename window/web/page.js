@@ -68,8 +68,8 @@ var LumenPage = {
 
   // The colour scheme that the program chooses (platform/contrast.h) from the browser's forced
   // colours, the system colours it forces, and its wish for more contrast, named on the root
-  // element for the style sheet; chosen again whenever the forced colours or the wish change.
-  SCHEMES: ['design', 'more', 'system', 'own'],
+  // element for the style sheet (by LumenDom.SCHEMES); chosen again whenever the forced colours
+  // or the wish change.
   SYSTEM_COLOURS: ['Canvas', 'CanvasText', 'ButtonFace', 'ButtonText', 'Highlight', 'HighlightText'],
   followContrast() {
     const forced = window.matchMedia('(forced-colors: active)');
@@ -88,7 +88,7 @@ var LumenPage = {
       const palette = this.SYSTEM_COLOURS.map(read);
       const scheme = Module['_lumen_colour_scheme'](forced.matches ? 1 : 0, more.matches ? 1 : 0,
                                                     ...palette);
-      document.documentElement.dataset.scheme = this.SCHEMES[scheme];
+      document.documentElement.dataset.scheme = LumenDom.SCHEMES[scheme];
     };
     choose();
     forced.addEventListener('change', choose);
