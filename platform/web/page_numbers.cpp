@@ -1,13 +1,12 @@
 // Prints the numbers that the page's script shares with the program, as the script
-// LumenNumbers that the build puts ahead of dom.js (platform/web/CMakeLists.txt): the window's
-// events, which the page raises into the program (window::Event), and the elements of the
-// window, by which the program names them to the page (platform/web/elements.h); and the names
-// that the page gives the program's enumerators that it is handed by number (the edges of a
-// box, a card's surface, the colour scheme), in the enumerators' order. Compiled for the build
+// LumenNumbers that the build puts ahead of dom.js (platform/web/CMakeLists.txt): the events
+// that the page raises into the program and the elements of the window, by which the program
+// names them to the page (platform/web/pagenumbers.h); and the names that the page gives the
+// program's enumerators that it is handed by number (the edges of a box, a card's surface, the
+// colour scheme), in the enumerators' order. Compiled for the build
 // machine at configure time (cmake/LumenHostOutput.cmake).
 #include "platform/contrast.h"
-#include "platform/web/elements.h"
-#include "window/events.h"
+#include "platform/web/pagenumbers.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -19,14 +18,13 @@ struct Number {
     int value;
 };
 
-constexpr int number(window::Event event) {
+constexpr int number(platform::web::page::Event event) {
     return static_cast<int>(event);
 }
 
-namespace code = platform::web::elements;
-using window::Event;
+namespace code = platform::web::page;
+using platform::web::page::Event;
 
-// Every event but Load, which is the program's own: the page never raises it.
 constexpr Number kEvents[] = {
     {"TWIN20", number(Event::Twin20)},      {"TWIN36", number(Event::Twin36)},
     {"CARD", number(Event::CardClick)},     {"TIMER", number(Event::Timer)},
@@ -54,7 +52,7 @@ template <typename Enum> constexpr int value(Enum enumerator) {
 
 using platform::Scheme;
 using platform::Surface;
-using platform::web::elements::BoxEdge;
+using platform::web::page::BoxEdge;
 
 constexpr Name kBoxEdges[] = {
     {value(BoxEdge::Left), "left"},
@@ -104,10 +102,10 @@ int main() {
         "// Written by the build from the program's C++ (platform/web/page_numbers.cpp): the\n"
         "// numbers that the page's script (dom.js) shares with the program.\n"
         "var LumenNumbers = {\n");
-    print("The window's events, as window::Event numbers them.", kEvents);
-    print("The window's elements (platform/web/elements.h); card i is CARDS + i.", kElements);
+    print("The events that the page raises (page::Event).", kEvents);
+    print("The window's elements (platform/web/pagenumbers.h); card i is CARDS + i.", kElements);
     const bool inOrder =
-        printNames("The edges of a box (elements::BoxEdge), as CSS names them.", "BOX_EDGES",
+        printNames("The edges of a box (page::BoxEdge), as CSS names them.", "BOX_EDGES",
                    kBoxEdges) &&
         printNames("A card's surface (platform::Surface), as the style sheet names it.", "SURFACES",
                    kSurfaces) &&

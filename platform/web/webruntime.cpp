@@ -4,7 +4,7 @@
 #include "platform/colour.h"
 #include "platform/fault.h"
 #include "platform/twips.h"
-#include "platform/web/elements.h"
+#include "platform/web/pagenumbers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include <memory>
 
 // Each call returns 0 when the element it names is missing, which the services report as a
-// fault. Elements go by their numbers (platform/web/elements.h): the window's client area,
-// `pictureofwin`, the two labels, and card i at elements::kCards + i.
+// fault. Elements go by their numbers (platform/web/pagenumbers.h): the window's client area,
+// `pictureofwin`, the two labels, and card i at page::kCards + i.
 // clang-format off
 EM_JS(int, lumen_dom_create_card, (int index), { return LumenDom.createCard(index); });
 EM_JS(int, lumen_dom_destroy_card, (int index), { return LumenDom.destroyCard(index); });
@@ -122,18 +122,18 @@ int WebRuntime::element(Control control) const {
     }
     switch (control.kind) {
     case ControlKind::Window:
-        return elements::kClientArea;
+        return page::kClientArea;
     case ControlKind::PictureBox:
-        return elements::kPictureBox;
+        return page::kPictureBox;
     case ControlKind::CompleteLabel:
-        return elements::kCompleteLabel;
+        return page::kCompleteLabel;
     case ControlKind::SecondsLabel:
-        return elements::kSecondsLabel;
+        return page::kSecondsLabel;
     case ControlKind::Card:
         break;
     }
     cards_.existing(control.index);
-    return elements::kCards + control.index;
+    return page::kCards + control.index;
 }
 
 void WebRuntime::setVisible(Control control, Boolean visible) {
@@ -164,7 +164,7 @@ void WebRuntime::setBackColor(Control control, Colour colour) {
           "set a colour");
 }
 
-void WebRuntime::setBox(Control control, elements::BoxEdge edge, Twips twips) {
+void WebRuntime::setBox(Control control, page::BoxEdge edge, Twips twips) {
     if (!std::isfinite(twips)) {
         throw Fault("Invalid position or size");
     }
@@ -173,19 +173,19 @@ void WebRuntime::setBox(Control control, elements::BoxEdge edge, Twips twips) {
 }
 
 void WebRuntime::setLeft(Control control, Twips left) {
-    setBox(control, elements::BoxEdge::Left, left);
+    setBox(control, page::BoxEdge::Left, left);
 }
 
 void WebRuntime::setTop(Control control, Twips top) {
-    setBox(control, elements::BoxEdge::Top, top);
+    setBox(control, page::BoxEdge::Top, top);
 }
 
 void WebRuntime::setWidth(Control control, Twips width) {
-    setBox(control, elements::BoxEdge::Width, width);
+    setBox(control, page::BoxEdge::Width, width);
 }
 
 void WebRuntime::setHeight(Control control, Twips height) {
-    setBox(control, elements::BoxEdge::Height, height);
+    setBox(control, page::BoxEdge::Height, height);
 }
 
 // --- timer -----------------------------------------------------------------------------------
@@ -261,16 +261,16 @@ void WebRuntime::tell(const Telling& telling) {
         lumen_dom_announce(phrase.c_str());
     }
     for (const Telling::Place& place : telling.places) {
-        lumen_dom_set_place(elements::kCards + place.index, place.order, place.text.c_str());
+        lumen_dom_set_place(page::kCards + place.index, place.order, place.text.c_str());
     }
     if (!telling.focus) {
         return;
     }
     if (telling.focus->kind == ControlKind::Card) {
-        lumen_dom_focus(elements::kCards + telling.focus->index);
+        lumen_dom_focus(page::kCards + telling.focus->index);
     } else if (telling.focus->kind == ControlKind::CompleteLabel &&
-               lumen_dom_visible(elements::kCompleteLabel) == 1) {
-        lumen_dom_focus(elements::kCompleteLabel);
+               lumen_dom_visible(page::kCompleteLabel) == 1) {
+        lumen_dom_focus(page::kCompleteLabel);
     }
 }
 

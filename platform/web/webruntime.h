@@ -9,7 +9,7 @@
 #include "platform/runtime.h"
 #include "platform/secondticks.h"
 #include "platform/voice.h"
-#include "platform/web/elements.h"
+#include "platform/web/pagenumbers.h"
 
 #include <functional>
 #include <string>
@@ -71,7 +71,7 @@ public:
 private:
     // The page's number for a control's element; a card that does not exist is a fault.
     int element(Control control) const;
-    void setBox(Control control, elements::BoxEdge edge, Twips twips);
+    void setBox(Control control, page::BoxEdge edge, Twips twips);
     // What the random numbers are seeded from: the page's clocks.
     static std::uint64_t clockTicks();
 

@@ -7,7 +7,7 @@
 // The suites wait for the page's timers and clicks in the middle of a test, so this page is
 // built with Asyncify: a wait hands the page back to the browser's event loop and resumes
 // when it is over (the game's page never waits, and is built without it).
-#include "platform/web/elements.h"
+#include "platform/web/pagenumbers.h"
 #include "platform/web/webruntime.h"
 #include "runtime_contract.h"
 #include "window/design.h"
@@ -114,11 +114,11 @@ EM_JS(void, contract_page_report, (int status, int run, int passed, int skipped,
 
 namespace {
 
-namespace code = platform::web::elements;
+namespace code = platform::web::page;
 using contract::Place;
 using platform::Control;
 using platform::ControlKind;
-using window::Event;
+using platform::web::page::Event;
 
 int number(Event event) {
     return static_cast<int>(event);

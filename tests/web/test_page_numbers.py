@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The page's numbers are the program's: the events that the page raises into the program
-(window::Event in window/events.h) and the elements by which the program names the window's
-controls to the page (platform/web/elements.h); and the page's names for the enumerators that
+"""The page's numbers are the program's (platform/web/pagenumbers.h): the events that the page
+raises into the program and the elements by which the program names the window's controls to
+the page; and the page's names for the enumerators that
 the program hands it by number (the edges of a box, a card's surface, the colour scheme) are
 as many as the enumerators, in their order, and those that the style sheet uses.
 
@@ -20,7 +20,7 @@ import unittest
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 PAGE_SCRIPTS = ("platform/web/dom.js", "window/web/page.js")
 # The page names an event in capitals, its words joined by "_" (PauseEnd: PAUSE_END), but for
-# these; Load is the program's own, which the page never raises.
+# these.
 PAGE_NAMES = {"CardClick": "CARD"}
 NUMBERS_FILE = None
 
@@ -39,18 +39,18 @@ def read(path):
 
 
 def program_events(header=None):
-    """window::Event's enumerators, numbered from 0 in their order (none has a value of its own)."""
-    text = read("window/events.h") if header is None else header
+    """page::Event's enumerators, numbered from 0 in their order (none has a value of its own)."""
+    text = read("platform/web/pagenumbers.h") if header is None else header
     body = re.search(r"enum class Event\b[^{]*\{([^}]*)\}", text).group(1)
     names = [name.strip() for name in body.split(",") if name.strip()]
     if any("=" in name for name in names):
-        raise AssertionError(f"window::Event gives values of its own: {names}")
+        raise AssertionError(f"page::Event gives values of its own: {names}")
     return {name: number for number, name in enumerate(names)}
 
 
 def program_elements():
-    """The numbers of platform/web/elements.h: kPictureBox = 1 as PICTURE_BOX: 1."""
-    found = re.findall(r"inline constexpr int k(\w+) = (\d+);", read("platform/web/elements.h"))
+    """The numbers of platform/web/pagenumbers.h: kPictureBox = 1 as PICTURE_BOX: 1."""
+    found = re.findall(r"inline constexpr int k(\w+) = (\d+);", read("platform/web/pagenumbers.h"))
     return {capitals(name): int(number) for name, number in found}
 
 
@@ -66,7 +66,7 @@ def generated():
 # The lists of names that the build writes: the header that holds the enumeration, its name, and
 # the attribute by which the style sheet uses the names (None: the names are CSS properties).
 LISTS = {
-    "BOX_EDGES": ("platform/web/elements.h", "BoxEdge", None),
+    "BOX_EDGES": ("platform/web/pagenumbers.h", "BoxEdge", None),
     "SURFACES": ("platform/contrast.h", "Surface", "data-surface"),
     "SCHEMES": ("platform/contrast.h", "Scheme", "data-scheme"),
 }
@@ -91,14 +91,13 @@ def generated_lists():
 
 
 def page_events(program):
-    return {page_name(name): number for name, number in program.items() if name != "Load"}
+    return {page_name(name): number for name, number in program.items()}
 
 
 class PageNumbers(unittest.TestCase):
     def test_the_build_numbers_every_event_as_the_program(self):
         program, numbers = program_events(), generated()
-        self.assertIn("Load", program)
-        self.assertNotIn("LOAD", numbers)
+        self.assertIn("PauseEnd", program)
         events = page_events(program)
         self.assertEqual(events, {name: numbers[name] for name in events if name in numbers})
         self.assertLessEqual(events.keys(), numbers.keys())
@@ -113,8 +112,9 @@ class PageNumbers(unittest.TestCase):
 
     def test_a_reordered_enum_would_not_match(self):
         # What the first test compares, on a header with two events swapped.
-        header = read("window/events.h").replace("Twin20, Twin36", "Twin36, Twin20")
-        self.assertNotEqual(header, read("window/events.h"), "the enum's text has changed: update")
+        header = read("platform/web/pagenumbers.h").replace("Twin20, Twin36", "Twin36, Twin20")
+        self.assertNotEqual(header, read("platform/web/pagenumbers.h"),
+                            "the enum's text has changed: update")
         self.assertNotEqual(page_events(program_events(header)),
                             {k: v for k, v in generated().items() if k in page_events(program_events())})
 

@@ -2,7 +2,7 @@
 #include "window/web/frmmain.h"
 
 #include "platform/twips.h"
-#include "platform/web/elements.h"
+#include "platform/web/pagenumbers.h"
 #include "window/design.h"
 
 #include <emscripten.h>
@@ -75,7 +75,7 @@ std::string cssFont(const design::Font& font) {
 }
 
 struct Element {
-    int code;   // the page's number for the element (platform/web/elements.h)
+    int code;   // the page's number for the element (platform/web/pagenumbers.h)
     int parent; // the code of its container
     const char* kind;
     const char* id;
@@ -131,7 +131,7 @@ void build() {
                       twipsToPixels(design::kClientHeight), background.c_str());
 
     // The window's children in their order of creation; Timer1 lives in the runtime services.
-    namespace code = platform::web::elements;
+    namespace code = platform::web::page;
     const Element elements[] = {
         {code::kPictureBox, code::kClientArea, "picture", "pictureofwin", design::kPicture, nullptr,
          "", 0, false, design::kBoardColour, "", true},
@@ -209,11 +209,39 @@ void run(std::unique_ptr<platform::web::WebRuntime> runtime) {
 
 } // namespace window::web
 
-// The page raises each event here as it comes (`event` numbered as window::Event); the event
-// wiring runs it or holds it behind a handler or a judgement pause.
+namespace {
+
+// The window's event for an event of the page (numbered as platform::web::page::Event); none for
+// a number that names no event.
+std::optional<window::Event> windowEvent(int number) {
+    using PageEvent = platform::web::page::Event;
+    switch (static_cast<PageEvent>(number)) {
+    case PageEvent::Twin20:
+        return window::Event::Twin20;
+    case PageEvent::Twin36:
+        return window::Event::Twin36;
+    case PageEvent::CardClick:
+        return window::Event::CardClick;
+    case PageEvent::Timer:
+        return window::Event::Timer;
+    case PageEvent::Exit:
+        return window::Event::Exit;
+    case PageEvent::Close:
+        return window::Event::Close;
+    case PageEvent::PauseEnd:
+        return window::Event::PauseEnd;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The page raises each event here as it comes; the event wiring runs it or holds it behind a
+// handler or a judgement pause.
 extern "C" EMSCRIPTEN_KEEPALIVE void lumen_raise(int event, int detail) {
-    if (window::web::form != nullptr) {
-        window::web::form->dispatch(static_cast<window::Event>(event), detail);
+    const std::optional<window::Event> raised = windowEvent(event);
+    if (window::web::form != nullptr && raised) {
+        window::web::form->dispatch(*raised, detail);
     }
 }
 
