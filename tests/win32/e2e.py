@@ -1329,15 +1329,24 @@ class Run:
             raise E2EFailure(f"the game did not end within {ceiling} s of a WM_CLOSE behind 10,000 posted messages")
         ended = time.monotonic() - posted_at
         check(status == 0, f"the game ended with status {status}, not 0")
-        # The board as it last stood still (for 100 ms or more: in a pause or between clicks, not
-        # half laid out): every card that left the board left with its partner of the same
-        # number, at most the two cards of a pause show a number, and no fault box ever showed.
+        # The board as it last stood still (its cards unchanged for 100 ms or more: in a pause or
+        # between clicks, not half laid out; the posted keys move the focus all the while):
+        # every card that left the board left with its partner of the same number, at most the
+        # two cards of a pause show a number, and no fault box ever showed.
         wait_for(lambda: self.probe.latest() is not None and not self.probe.latest().windows, 10,
                  "the probe still sees the game's window")
         history = self.probe.since(mark)
         check(not any(s.box() for s in history if s.windows), "a message box showed during the flood")
-        steady = [s for s, after in zip(history, history[1:])
-                  if s.windows and len(s.cards()) == 20 and after.time - s.time >= 100]
+
+        def board(snapshot):
+            return sorted((i, card.text, card.visible) for i, card in snapshot.cards().items())
+
+        steady = []
+        for n, s in enumerate(history):
+            changed = next((later for later in history[n + 1:]
+                            if not later.windows or board(later) != board(s)), None)
+            if s.windows and len(s.cards()) == 20 and changed and changed.time - s.time >= 100:
+                steady.append(s)
         check(steady, "the probe saw no board standing still after the second pick")
         last = steady[-1].cards()
         left = sorted(card.text for card in last.values() if not card.visible)
