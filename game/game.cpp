@@ -33,8 +33,10 @@ std::string decimalText(double value) {
         return text + "inf";
     }
     int exponent = 0;
-    for (const bool large = value >= 1e12; large && value >= 10; value /= 10) {
-        ++exponent;
+    if (value >= 1e12) {
+        for (; value >= 10; value /= 10) {
+            ++exponent;
+        }
     }
     const long long millionths = std::llround(value * 1e6);
     const std::string fraction = std::to_string(1'000'000 + millionths % 1'000'000);
