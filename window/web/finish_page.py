@@ -41,15 +41,20 @@ PROGRAM = re.compile(re.escape(PROGRAM_OPEN) + r"(.*?)</script>", re.S)
 # started right after the first paint (its blocks unpacked, its WebAssembly compiled) made the
 # first paint late by as long. A page that is not shown paints no frame; it starts at once. The
 # program runs as an inline script of the page, which the policy allows by the hash of its text.
-LOADER = ("<script>(function () { let started = false; const start = () => {"
-          " if (started) return; started = true;"
-          " const block = document.getElementById('lumen-program');"
-          " const program = document.createElement('script');"
-          " program.textContent = block.textContent; block.replaceWith(program); };"
-          " document.addEventListener('visibilitychange', start, {once: true});"
-          " if (document.hidden) start(); else requestAnimationFrame(() => requestAnimationFrame(() => {"
-          " const channel = new MessageChannel(); channel.port1.onmessage = start;"
-          " channel.port2.postMessage(0); })); })();</script>")
+def loader(helpers, run):
+    """The loader's script: `helpers` (JavaScript declarations) and `run`, the body of its
+    `start`, which runs once, after the first painted frame."""
+    return ("<script>(function () { let started = false;" + helpers +
+            " const start = () => { if (started) return; started = true;" + run + " };"
+            " document.addEventListener('visibilitychange', start, {once: true});"
+            " if (document.hidden) start(); else requestAnimationFrame(() => requestAnimationFrame(() => {"
+            " const channel = new MessageChannel(); channel.port1.onmessage = start;"
+            " channel.port2.postMessage(0); })); })();</script>")
+
+
+LOADER = loader("", " const block = document.getElementById('lumen-program');"
+                " const program = document.createElement('script');"
+                " program.textContent = block.textContent; block.replaceWith(program);")
 # The installed copy's WebAssembly, beside its page; the page that is one file embeds it.
 WASM_NAME = "lumen-memory-game.wasm"
 EMBEDDED_WASM = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
@@ -63,23 +68,17 @@ PACKED = re.compile(r'<script type="text/plain" id="lumen-(?:script|wasm)">(.*?)
 # Unpacks both blocks once the window has been painted (as LOADER does), hands the WebAssembly's
 # bytes to the program (Module.wasmBinary, which page.js compiles) and runs the program's script
 # as an inline script of the page, which the policy allows by the hash of its text.
-PACKED_LOADER = ("<script>(function () { let started = false;"
-                 " const unpack = (id) => { const block = document.getElementById(id);"
-                 " const bytes = Uint8Array.from(atob(block.textContent), (c) => c.charCodeAt(0));"
-                 " block.remove();"
-                 " return new Response(new Blob([bytes]).stream()"
-                 ".pipeThrough(new DecompressionStream('gzip'))).arrayBuffer(); };"
-                 " const start = () => { if (started) return; started = true;"
-                 " const script = unpack('lumen-script'), wasm = unpack('lumen-wasm');"
-                 " Promise.all([script, wasm]).then((unpacked) => {"
-                 " window.Module = {wasmBinary: new Uint8Array(unpacked[1])};"
-                 " const program = document.createElement('script');"
-                 " program.textContent = new TextDecoder().decode(unpacked[0]);"
-                 " document.body.appendChild(program); }); };"
-                 " document.addEventListener('visibilitychange', start, {once: true});"
-                 " if (document.hidden) start(); else requestAnimationFrame(() => requestAnimationFrame(() => {"
-                 " const channel = new MessageChannel(); channel.port1.onmessage = start;"
-                 " channel.port2.postMessage(0); })); })();</script>")
+PACKED_LOADER = loader(" const unpack = (id) => { const block = document.getElementById(id);"
+                       " const bytes = Uint8Array.from(atob(block.textContent), (c) => c.charCodeAt(0));"
+                       " block.remove();"
+                       " return new Response(new Blob([bytes]).stream()"
+                       ".pipeThrough(new DecompressionStream('gzip'))).arrayBuffer(); };",
+                       " const script = unpack('lumen-script'), wasm = unpack('lumen-wasm');"
+                       " Promise.all([script, wasm]).then((unpacked) => {"
+                       " window.Module = {wasmBinary: new Uint8Array(unpacked[1])};"
+                       " const program = document.createElement('script');"
+                       " program.textContent = new TextDecoder().decode(unpacked[0]);"
+                       " document.body.appendChild(program); });")
 
 # What the installable copy adds to the page: its manifest, and its service worker once the
 # page has loaded (so that caching the page's files never delays the page itself).
