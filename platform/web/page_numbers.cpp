@@ -13,23 +13,27 @@
 
 namespace {
 
+// A number or an enumerator as the page's script names it.
 struct Number {
-    const char* name; // as the page's script names it
+    const char* name;
     int value;
 };
 
-constexpr int number(platform::web::page::Event event) {
-    return static_cast<int>(event);
+template <typename Enum> constexpr int value(Enum enumerator) {
+    return static_cast<int>(enumerator);
 }
 
 namespace code = platform::web::page;
+using platform::Scheme;
+using platform::Surface;
+using platform::web::page::BoxEdge;
 using platform::web::page::Event;
 
 constexpr Number kEvents[] = {
-    {"TWIN20", number(Event::Twin20)},      {"TWIN36", number(Event::Twin36)},
-    {"CARD", number(Event::CardClick)},     {"TIMER", number(Event::Timer)},
-    {"EXIT", number(Event::Exit)},          {"CLOSE", number(Event::Close)},
-    {"PAUSE_END", number(Event::PauseEnd)},
+    {"TWIN20", value(Event::Twin20)},      {"TWIN36", value(Event::Twin36)},
+    {"CARD", value(Event::CardClick)},     {"TIMER", value(Event::Timer)},
+    {"EXIT", value(Event::Exit)},          {"CLOSE", value(Event::Close)},
+    {"PAUSE_END", value(Event::PauseEnd)},
 };
 constexpr Number kElements[] = {
     {"CLIENT_AREA", code::kClientArea},
@@ -39,53 +43,38 @@ constexpr Number kElements[] = {
     {"CARDS", code::kCards},
 };
 
-// An enumerator's name in the page: the style sheet's (data-surface, data-scheme) or the CSS
-// property's (setBox).
-struct Name {
-    int value;
-    const char* name;
+// The enumerators' names in the page: the CSS property's (setBox) or the style sheet's
+// (data-surface, data-scheme), listed so that the enumerator's number indexes its name.
+constexpr Number kBoxEdges[] = {
+    {"left", value(BoxEdge::Left)},
+    {"top", value(BoxEdge::Top)},
+    {"width", value(BoxEdge::Width)},
+    {"height", value(BoxEdge::Height)},
+};
+constexpr Number kSurfaces[] = {
+    {"window", value(Surface::Window)},
+    {"face-down", value(Surface::FaceDownCard)},
+    {"revealed", value(Surface::RevealedCard)},
+};
+constexpr Number kSchemes[] = {
+    {"design", value(Scheme::Design)},
+    {"more", value(Scheme::MoreContrast)},
+    {"system", value(Scheme::System)},
+    {"own", value(Scheme::OwnHighContrast)},
 };
 
-template <typename Enum> constexpr int value(Enum enumerator) {
-    return static_cast<int>(enumerator);
-}
-
-using platform::Scheme;
-using platform::Surface;
-using platform::web::page::BoxEdge;
-
-constexpr Name kBoxEdges[] = {
-    {value(BoxEdge::Left), "left"},
-    {value(BoxEdge::Top), "top"},
-    {value(BoxEdge::Width), "width"},
-    {value(BoxEdge::Height), "height"},
-};
-constexpr Name kSurfaces[] = {
-    {value(Surface::Window), "window"},
-    {value(Surface::FaceDownCard), "face-down"},
-    {value(Surface::RevealedCard), "revealed"},
-};
-constexpr Name kSchemes[] = {
-    {value(Scheme::Design), "design"},
-    {value(Scheme::MoreContrast), "more"},
-    {value(Scheme::System), "system"},
-    {value(Scheme::OwnHighContrast), "own"},
-};
-
-// The names as a list that the enumerator's number indexes; false where the numbers are not
-// 0, 1, 2 ... in the table's order.
-template <std::size_t N>
-bool printNames(const char* comment, const char* list, const Name (&names)[N]) {
-    std::printf("  // %s\n  %s: [", comment, list);
+// Whether the numbers are 0, 1, 2 ... in the table's order.
+template <std::size_t N> constexpr bool inOrder(const Number (&names)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i].value != static_cast<int>(i)) {
             return false;
         }
-        std::printf("%s'%s'", i == 0 ? "" : ", ", names[i].name);
     }
-    std::printf("],\n");
     return true;
 }
+static_assert(inOrder(kBoxEdges), "the box's edges are not listed in the enumerators' order");
+static_assert(inOrder(kSurfaces), "the surfaces are not listed in the enumerators' order");
+static_assert(inOrder(kSchemes), "the schemes are not listed in the enumerators' order");
 
 template <std::size_t N> void print(const char* comment, const Number (&numbers)[N]) {
     std::printf("  // %s\n ", comment);
@@ -93,6 +82,15 @@ template <std::size_t N> void print(const char* comment, const Number (&numbers)
         std::printf(" %s: %d,", n.name, n.value);
     }
     std::printf("\n");
+}
+
+template <std::size_t N>
+void printNames(const char* comment, const char* list, const Number (&names)[N]) {
+    std::printf("  // %s\n  %s: [", comment, list);
+    for (std::size_t i = 0; i < N; ++i) {
+        std::printf("%s'%s'", i == 0 ? "" : ", ", names[i].name);
+    }
+    std::printf("],\n");
 }
 
 } // namespace
@@ -104,13 +102,11 @@ int main() {
         "var LumenNumbers = {\n");
     print("The events that the page raises (page::Event).", kEvents);
     print("The window's elements (platform/web/pagenumbers.h); card i is CARDS + i.", kElements);
-    const bool inOrder =
-        printNames("The edges of a box (page::BoxEdge), as CSS names them.", "BOX_EDGES",
-                   kBoxEdges) &&
-        printNames("A card's surface (platform::Surface), as the style sheet names it.", "SURFACES",
-                   kSurfaces) &&
-        printNames("The colour schemes (platform::Scheme), as the style sheet names them.",
-                   "SCHEMES", kSchemes);
+    printNames("The edges of a box (page::BoxEdge), as CSS names them.", "BOX_EDGES", kBoxEdges);
+    printNames("A card's surface (platform::Surface), as the style sheet names it.", "SURFACES",
+               kSurfaces);
+    printNames("The colour schemes (platform::Scheme), as the style sheet names them.", "SCHEMES",
+               kSchemes);
     std::printf("};\n");
-    return inOrder ? 0 : 1;
+    return 0;
 }
