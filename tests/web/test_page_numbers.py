@@ -39,12 +39,9 @@ def read(path):
 
 
 def program_events(header=None):
-    """page::Event's enumerators, numbered from 0 in their order (none has a value of its own)."""
-    text = read("platform/web/pagenumbers.h") if header is None else header
-    body = re.search(r"enum class Event\b[^{]*\{([^}]*)\}", text).group(1)
-    names = [name.strip() for name in body.split(",") if name.strip()]
-    if any("=" in name for name in names):
-        raise AssertionError(f"page::Event gives values of its own: {names}")
+    """page::Event's enumerators, numbered from 0 in their order (none has a value of its own);
+    `header` is the text of pagenumbers.h as it stands, unless given."""
+    names = enumerators("platform/web/pagenumbers.h", "Event", header)
     return {name: number for number, name in enumerate(names)}
 
 
@@ -54,10 +51,15 @@ def program_elements():
     return {capitals(name): int(number) for name, number in found}
 
 
-def generated():
-    """LumenNumbers, as the build wrote it: NAME: number."""
+def generated_text():
+    """LumenNumbers as the build wrote it."""
     with open(NUMBERS_FILE, encoding="utf-8") as script:
-        text = script.read()
+        return script.read()
+
+
+def generated():
+    """LumenNumbers' numbers: NAME: number."""
+    text = generated_text()
     body = re.search(r"var LumenNumbers = \{(.*)\};", text, re.S).group(1)
     body = re.sub(r"//[^\n]*", "", body)
     return {name: int(number) for name, number in re.findall(r"\b([A-Z][A-Z0-9_]*): (\d+),", body)}
@@ -72,9 +74,11 @@ LISTS = {
 }
 
 
-def enumerators(header, enum):
-    """The enumerators of `enum` in `header`, in their order (none has a value of its own)."""
-    body = re.search(rf"enum class {enum}\b[^{{]*\{{([^}}]*)\}}", read(header)).group(1)
+def enumerators(header, enum, text=None):
+    """The enumerators of `enum` in `header` (or in `text`, the header as given), in their order
+    (none has a value of its own)."""
+    source = read(header) if text is None else text
+    body = re.search(rf"enum class {enum}\b[^{{]*\{{([^}}]*)\}}", source).group(1)
     names = [name.strip() for name in re.sub(r"//[^\n]*", "", body).split(",")]
     names = [name for name in names if name]
     if any("=" in name for name in names):
@@ -84,8 +88,7 @@ def enumerators(header, enum):
 
 def generated_lists():
     """The lists of names in LumenNumbers, as the build wrote them: NAME: [names]."""
-    with open(NUMBERS_FILE, encoding="utf-8") as script:
-        text = script.read()
+    text = generated_text()
     return {name: re.findall(r"'([^']*)'", items)
             for name, items in re.findall(r"\b([A-Z][A-Z0-9_]*): \[([^\]]*)\],", text)}
 
