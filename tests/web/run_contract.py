@@ -39,20 +39,22 @@ SUITES = ("Web/RuntimeContract/", "Web/ScreenRuntimeContract/", "WebRuntime.", "
 
 
 def run_page(driver, page, flags):
+    """Runs the suites in the page, printing their output as it comes; returns the page's last
+    state and every line printed."""
     driver.get("file://" + page + ("#" + urllib.parse.quote("&".join(flags)) if flags else ""))
-    seen, state = 0, None
+    output, state = [], None
     deadline = time.monotonic() + LIMIT
     while True:
-        state = driver.execute_script(READ, seen) or {"lines": []}
+        state = driver.execute_script(READ, len(output)) or {"lines": []}
         for line in state["lines"]:
             print(line, flush=True)
-        seen += len(state["lines"])
+        output += state["lines"]
         if state.get("result") or state.get("aborted") or state.get("errors"):
             break
         if time.monotonic() >= deadline:
             raise PageFailure(f"the suites had not ended after {LIMIT} s")
         time.sleep(0.1)
-    return state
+    return state, output
 
 
 def check(state, output, filtered):
@@ -83,10 +85,8 @@ def main():
         return 2
     os.makedirs(arguments.artifacts, exist_ok=True)
     driver = start_engine(arguments.engine)
-    output = []
     try:
-        state = run_page(driver, page, arguments.gtest)
-        output = driver.execute_script("return window.LumenContract.lines")
+        state, output = run_page(driver, page, arguments.gtest)
         check(state, output, any(f.startswith("--gtest_filter") for f in arguments.gtest))
     except Exception:
         traceback.print_exc()
