@@ -88,4 +88,9 @@ const SystemPalette& paletteOf(Scheme scheme, const ContrastReport& report,
                : design.ownHighContrast;
 }
 
+SchemeChoice chooseColours(const ContrastReport& report, const ContrastDesign& design) {
+    const Scheme scheme = chooseScheme(report);
+    return {scheme, isHighContrast(scheme) ? paletteOf(scheme, report, design) : SystemPalette{}};
+}
+
 } // namespace platform

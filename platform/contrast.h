@@ -105,6 +105,18 @@ SurfaceColours highContrastColours(Surface surface, const SystemPalette& palette
 const SystemPalette& paletteOf(Scheme scheme, const ContrastReport& report,
                                const ContrastDesign& design);
 
+// The colours a window is drawn in: the scheme, and in a high-contrast one the palette that it
+// draws from (none in the others).
+struct SchemeChoice {
+    Scheme scheme = Scheme::Design;
+    SystemPalette palette{};
+
+    friend bool operator==(const SchemeChoice&, const SchemeChoice&) = default;
+};
+
+// The scheme for `report` and the palette that it draws from.
+SchemeChoice chooseColours(const ContrastReport& report, const ContrastDesign& design);
+
 // The width of a card's edge and of its focus indicator in a high-contrast scheme, and of the
 // edge that more contrast adds, in pixels at 96 DPI (scaled with the window).
 inline constexpr int kContrastEdgePixels = 2;

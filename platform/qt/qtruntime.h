@@ -43,12 +43,10 @@ QColor toQColor(Rgb colour);
 // and keeps the word, from which a change of colour scheme draws the widget again.
 void setPaletteColour(QWidget* widget, QPalette::ColorRole role, Colour colour);
 
-// The colours the window is drawn in: the scheme (platform/contrast.h), in a high-contrast one
-// the palette drawn from, and the colour word of a turned card, which tells it from a
-// face-down one there.
-struct Look {
-    Scheme scheme = Scheme::Design;
-    SystemPalette palette{};
+// The colours the window is drawn in: the scheme and its palette (platform/contrast.h), and the
+// colour word of a turned card, which tells it from a face-down one in a high-contrast scheme.
+// Two looks of the same scheme and palette compare equal (as SchemeChoice).
+struct Look : SchemeChoice {
     Colour revealedCard = 0;
 };
 

@@ -88,12 +88,7 @@ QPalette paletteFor(const platform::qt::Look& look) {
 }
 
 platform::qt::Look lookFor(const platform::ContrastReport& report) {
-    const platform::Scheme scheme = platform::chooseScheme(report);
-    platform::qt::Look look{scheme, {}, design::kContrast.revealedCard};
-    if (platform::isHighContrast(scheme)) {
-        look.palette = platform::paletteOf(scheme, report, design::kContrast);
-    }
-    return look;
+    return {platform::chooseColours(report, design::kContrast), design::kContrast.revealedCard};
 }
 
 } // namespace
@@ -208,8 +203,7 @@ void frmmain::wireEvents() {
 
 void frmmain::followContrast() {
     const platform::qt::Look look = lookFor(contrast_->report());
-    const platform::qt::Look& shown = runtime_->look();
-    if (look.scheme == shown.scheme && look.palette == shown.palette) {
+    if (look == runtime_->look()) {
         return;
     }
     setPalette(paletteFor(look));
