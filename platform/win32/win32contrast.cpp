@@ -3,10 +3,13 @@
 #include "platform/win32/win32contrast.h"
 
 #include "platform/colour.h"
+#include "platform/win32/win32internal.h"
 
 #include <optional>
 
 namespace platform::win32 {
+
+using detail::colorRefOf;
 
 namespace {
 
@@ -44,20 +47,15 @@ bool highContrastOn() {
            (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
-Rgb systemRgb(int index) {
-    const COLORREF colour = GetSysColor(index);
+Rgb rgbOf(COLORREF colour) {
     return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 
-} // namespace
-
-COLORREF toColorRef(Colour colour) {
-    const DecodedColour decoded = decodeColour(colour);
-    if (decoded.system) {
-        return GetSysColor(static_cast<int>(*decoded.system));
-    }
-    return RGB(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
+Rgb systemRgb(int index) {
+    return rgbOf(GetSysColor(index));
 }
+
+} // namespace
 
 ColourScheme::ColourScheme(const DesignColours& design, const ContrastDesign& contrast)
     : design_(design), contrast_(contrast) {}
@@ -68,14 +66,11 @@ bool ColourScheme::follow() {
                                               systemRgb(COLOR_BTNFACE), systemRgb(COLOR_BTNTEXT),
                                               systemRgb(COLOR_HIGHLIGHT),
                                               systemRgb(COLOR_HIGHLIGHTTEXT)}};
-    const Scheme scheme = chooseScheme(report);
-    const SystemPalette palette =
-        isHighContrast(scheme) ? paletteOf(scheme, report, contrast_) : SystemPalette{};
-    if (scheme == scheme_ && palette == palette_) {
+    const SchemeChoice choice = chooseColours(report, contrast_);
+    if (choice == choice_) {
         return false;
     }
-    scheme_ = scheme;
-    palette_ = palette;
+    choice_ = choice;
     return true;
 }
 
@@ -87,18 +82,15 @@ COLORREF ColourScheme::designColour(Colour colour) const {
     if (decoded.system == SystemColour::InactiveTitleText) {
         return designColour(design_.inactiveTitleText);
     }
-    return RGB(decoded.rgb.red, decoded.rgb.green, decoded.rgb.blue);
+    return colorRefOf(decoded.rgb);
 }
 
 SurfaceColours ColourScheme::coloursOf(ControlKind kind, const Look& look) const {
-    if (!isHighContrast(scheme_)) {
-        const auto rgbOf = [this](Colour colour) {
-            const COLORREF value = designColour(colour);
-            return Rgb{GetRValue(value), GetGValue(value), GetBValue(value)};
-        };
-        return {rgbOf(look.back), rgbOf(look.text), rgbOf(look.text)};
+    if (!highContrast()) {
+        const auto designRgb = [this](Colour colour) { return rgbOf(designColour(colour)); };
+        return {designRgb(look.back), designRgb(look.text), designRgb(look.text)};
     }
-    return highContrastColours(surfaceOf(kind, look.back, contrast_), palette_);
+    return highContrastColours(surfaceOf(kind, look.back, contrast_), choice_.palette);
 }
 
 EdgeColours ColourScheme::edge(bool raised) const {

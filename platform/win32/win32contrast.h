@@ -7,10 +7,6 @@
 
 namespace platform::win32 {
 
-// Resolves a colour word: 0x00BBGGRR, or 0x800000nn for the desktop's system colour nn as the
-// system gives it now.
-COLORREF toColorRef(Colour colour);
-
 // The four colours of a raised or sunken 3-D edge, two lines a side.
 struct EdgeColours {
     COLORREF outerTopLeft = 0;
@@ -27,10 +23,9 @@ public:
     // WM_SYSCOLORCHANGE): true when the scheme or its colours changed, and the window is to be
     // drawn again.
     bool follow();
-    Scheme scheme() const { return scheme_; }
-    bool highContrast() const { return isHighContrast(scheme_); }
+    bool highContrast() const { return isHighContrast(choice_.scheme); }
     // What a high-contrast scheme draws from.
-    const SystemPalette& palette() const { return palette_; }
+    const SystemPalette& palette() const { return choice_.palette; }
 
     // A colour word as the design's scheme draws it: the design's values for the system
     // colours it names, whatever the system's.
@@ -44,8 +39,7 @@ public:
 private:
     DesignColours design_;
     ContrastDesign contrast_;
-    Scheme scheme_ = Scheme::Design;
-    SystemPalette palette_{};
+    SchemeChoice choice_;
 };
 
 } // namespace platform::win32

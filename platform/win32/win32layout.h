@@ -41,8 +41,6 @@ public:
     // Shown or hidden with the layout; `shown` answers with what is pending.
     void setShown(HWND hwnd, bool wanted);
     bool shown(HWND hwnd) const;
-    // As the window shows now, whatever is pending.
-    bool shownNow(HWND hwnd) const;
 
     // Cards are made or destroyed: the board paints nothing until the layout is applied.
     void cardsChanging();
@@ -70,6 +68,9 @@ public:
     int dpi() const { return dpi_; }
 
 private:
+    // As the window shows now, whatever is pending.
+    bool shownNow(HWND hwnd) const;
+
     enum class Shown { Unchanged, Show, Hide };
     struct Entry {
         Look look;

@@ -107,7 +107,7 @@ std::string Win32Runtime::caption(Control control) {
 
 void Win32Runtime::setBackColor(Control control, Colour colour) {
     HWND hwnd = windowOf(control);
-    toColorRef(colour); // a colour word that names no colour is a fault here, not when drawn
+    decodeColour(colour); // a colour word that names no colour is a fault here, not when drawn
     if (layout_.setBack(hwnd, colour)) {
         InvalidateRect(hwnd, nullptr, TRUE);
     }
